@@ -1,1 +1,3 @@
-int main(){}
+#include "app/ProgramEntry.h"
+
+int main(int argc, char** argv) { return quill::RunQuillrun(argc, argv); }

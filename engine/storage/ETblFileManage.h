@@ -16,6 +16,9 @@
 
 class TAbstractPlainFileSystem;
 class TESingleFileSystem;
+namespace platform {
+class TPlatformFile;
+}
 
 // Store kinds: 0 asks for the database's own store (resolved by the database layer).
 enum TPlainFileSystemKind : int { pfsDatabase = 0, pfsDisk = 1, pfsESFS = 2, pfsMemory = 3 };
@@ -68,6 +71,10 @@ class TAbstractFile {
   void WriteBuffer(const void* buffer, int32_t count);
 
  protected:
+  friend class TAbstractPlainFileSystem;  // detaches its files when it goes first
+  // The new position for Seek, or a raise "<Class>.Seek - Negative position." / "Invalid origin.".
+  static int32_t SeekTarget(const char* cls, int64_t position, int64_t size, int32_t offset, TSeekOrigin origin);
+
   std::string name_;
   TAbstractPlainFileSystem* store_;
   bool exclusive_ = false;
@@ -100,11 +107,168 @@ class TAbstractPlainFileSystem {
   TAbstractFile* FindOpenFile(const std::string& name) const;
   void RegisterFile(TAbstractFile* file);
   void UnregisterFile(TAbstractFile* file);
+  size_t OpenFileCount() const { return openFiles_.size(); }
 
  protected:
   std::string name_;
   TPlainFileSystemKind kind_;
   std::vector<TAbstractFile*> openFiles_;
+};
+
+// Names of files and tables compare without regard to case (ASCII and the Windows-1252 letters).
+bool SameFileName(const std::string& a, const std::string& b);
+// Whether name ends in extension, compared without regard to case.
+bool EndsWithExtension(const std::string& name, const std::string& extension);
+
+// A platform file at store folder + name. Open: read-only gives read access, else read and write;
+// exclusive shares nothing, else reading and writing are shared; create replaces an existing file.
+// A failed create raises "Cannot create file "<path>""; a failed open of a writable file is
+// retried read-only, and when that fails too raises "Cannot open file "<path>"".
+class TDiskFile : public TAbstractFile {
+ public:
+  TDiskFile(std::string name, TAbstractPlainFileSystem* store, std::string path);
+  ~TDiskFile() override;
+
+  const std::string& Path() const { return path_; }
+  void SetPosition(int32_t position) override;
+  int32_t GetPosition() override { return static_cast<int32_t>(position_); }
+  void SetSize(int32_t size) override;  // raises "TDiskFile.SetSize - ..." on failure
+  int32_t GetSize() override;
+  void Close() override;
+  void Flush() override;
+  void Open(bool create) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Seek(int32_t offset, TSeekOrigin origin) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+
+ private:
+  std::string path_;
+  std::unique_ptr<platform::TPlatformFile> file_;
+  int64_t position_ = 0;
+};
+
+// A file in memory. Only creation opens it: open without create raises
+// "TMemoryFile.Open - File cannot be open, only creation is available.". Flush does nothing.
+// Several objects of one memory store may share one buffer (see TMemoryPlainFileSystem).
+class TMemoryFile : public TAbstractFile {
+ public:
+  TMemoryFile(std::string name, TAbstractPlainFileSystem* store);
+  ~TMemoryFile() override;
+
+  void SetPosition(int32_t position) override;
+  int32_t GetPosition() override { return static_cast<int32_t>(position_); }
+  void SetSize(int32_t size) override;
+  int32_t GetSize() override;
+  void Close() override;
+  void Flush() override {}
+  void Open(bool create) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Seek(int32_t offset, TSeekOrigin origin) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+
+  // Flags of a memory file change without a reopen (the bytes stay).
+  void SetExclusive(bool value) override { exclusive_ = value; }
+  void SetReadOnly(bool value) override { readOnly_ = value; }
+
+ private:
+  friend class TMemoryPlainFileSystem;
+  std::shared_ptr<std::vector<uint8_t>> data_;
+  int64_t position_ = 0;
+};
+
+// A file inside a container, through a container handle. Opens with mode read-only 0 or
+// read-write 2, plus 0x10 exclusive or 0x40 shared, or 0xFFFF to create; no file password.
+// Messages and read-only retry as TDiskFile; Close flushes the container and closes the handle;
+// Flush flushes the whole container.
+class TESFSFile : public TAbstractFile {
+ public:
+  TESFSFile(std::string name, TAbstractPlainFileSystem* store, TESingleFileSystem* container);
+  ~TESFSFile() override;
+
+  void SetPosition(int32_t position) override;
+  int32_t GetPosition() override;
+  void SetSize(int32_t size) override;
+  int32_t GetSize() override;
+  void Close() override;
+  void Flush() override;
+  void Open(bool create) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Seek(int32_t offset, TSeekOrigin origin) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int32_t Handle() const { return handle_; }
+
+ private:
+  friend class TESFSPlainFileSystem;  // detaches its files before the container goes
+  TESingleFileSystem* container_;
+  int32_t handle_ = -1;
+};
+
+// Store kind 1: the files of one folder. Names are looked up without regard to case and never
+// reach outside the folder: a name with a separator ('/' or '\\'), "." or ".." is refused
+// ("TDiskPlainFileSystem.OpenFile - Invalid file name "<name>"."; delete, rename and exists answer
+// false). Opening a name that is open raises
+// "TDiskPlainFileSystem.OpenFile - File "<path>" is already open.". An open file is neither
+// deleted nor renamed.
+class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
+ public:
+  explicit TDiskPlainFileSystem(const std::string& folder);  // a trailing '/' is added when missing
+
+  std::unique_ptr<TAbstractFile> OpenFile(const std::string& name, bool create, bool readOnly,
+                                          bool exclusive) override;
+  bool DeleteFile(const std::string& name) override;
+  bool RenameFile(const std::string& oldName, const std::string& newName) override;
+  bool FileExists(const std::string& name) override;
+  void ListFiles(const std::string& extension, std::vector<std::string>& names) override;
+
+  // The folder's file whose name matches name without regard to case (name itself when none
+  // does), or "" when name is not a bare file name.
+  std::string ResolveName(const std::string& name) const;
+  static bool IsBareName(const std::string& name);
+};
+
+// Store kind 2: the files of one container, which the store owns. Opens the container with mode
+// 0x40 (read, share everything) when read-only, else 0x22 (read-write, deny others writing).
+class TESFSPlainFileSystem : public TAbstractPlainFileSystem {
+ public:
+  // Opens the container (raises on a refused password or a damaged file). readOnly in: asked for;
+  // out: the store's state (also read-only when the file cannot be opened for writing).
+  TESFSPlainFileSystem(const std::string& fileName, const std::string& password, bool inMemory, bool& readOnly);
+  // Takes over an open container (after creating one).
+  TESFSPlainFileSystem(const std::string& fileName, std::unique_ptr<TESingleFileSystem> container, bool readOnly);
+  ~TESFSPlainFileSystem() override;
+
+  bool ReadOnly() const override { return readOnly_; }
+  bool InMemory() const { return inMemory_; }
+  TESingleFileSystem& Container() { return *container_; }
+
+  std::unique_ptr<TAbstractFile> OpenFile(const std::string& name, bool create, bool readOnly,
+                                          bool exclusive) override;
+  bool DeleteFile(const std::string& name) override;
+  bool RenameFile(const std::string& oldName, const std::string& newName) override;
+  bool FileExists(const std::string& name) override;
+  void ListFiles(const std::string& extension, std::vector<std::string>& names) override;
+
+ private:
+  std::unique_ptr<TESingleFileSystem> container_;
+  bool readOnly_ = false;
+  bool inMemory_ = false;
+};
+
+// Store kind 3: files in memory. Opening a name that is open gives a new object over the same
+// bytes (emptied when creating, at position 0, with the read-only flag asked for); otherwise a
+// new memory file is created. The bytes live while any object of that name is open. ListFiles
+// lists the open names that end in the extension, each once and without the extension, as the
+// other stores do.
+class TMemoryPlainFileSystem : public TAbstractPlainFileSystem {
+ public:
+  explicit TMemoryPlainFileSystem(const std::string& name) : TAbstractPlainFileSystem(name, pfsMemory) {}
+
+  std::unique_ptr<TAbstractFile> OpenFile(const std::string& name, bool create, bool readOnly,
+                                          bool exclusive) override;
+  bool DeleteFile(const std::string& name) override;  // false while open; true when nothing is left
+  bool RenameFile(const std::string& oldName, const std::string& newName) override;
+  bool FileExists(const std::string& name) override;  // open under that name
+  void ListFiles(const std::string& extension, std::vector<std::string>& names) override;
 };
 
 // One engine-wide registry of stores, guarded by one re-entrant lock.
@@ -120,8 +284,13 @@ class TPFSManager {
   void CloseStore(const std::string& name, bool inMemory);
   bool CreateDatabaseFile(const std::string& name, const std::string& password, TDatabaseFileMode mode,
                           bool keepOpen);
+  // The text of the failure behind the last nullptr or false answer (never holds a password).
+  std::string LastFailure();
+  // Whether a container file can be opened for writing (read-only detection of a container store).
+  static bool ContainerIsWritable(const std::string& fileName);
 
  private:
   std::recursive_mutex lock_;
   std::vector<std::unique_ptr<TAbstractPlainFileSystem>> stores_;
+  std::string lastFailure_;
 };

@@ -1,0 +1,145 @@
+// The main window TForm1: the catalogue's database, tables and browse queries, the six tabs, the
+// toolbar, the status bar, the menu bar and the session state (history log, search history,
+// the hidden key sequence).
+//
+// Life of the window:
+//  - the constructor runs FormCreate: it opens the catalogue, applies the display options and
+//    loads the logs. A catalogue that does not open costs nothing but its data: the program
+//    folder, the logs, the start time, the key sequence, ActiveCollection and Edit2 are set
+//    whatever happens to the tables, and "Tables not open..." is shown once;
+//  - closeEvent runs FormClose, which closes the tables;
+//  - the destructor runs FormDestroy, which writes both logs into the program folder.
+// Other windows read the application-wide values and use the dataset objects directly.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "app/DisplayOptions.h"
+#include "app/KeySequence.h"
+#include "app/platform/Settings.h"
+#include "engine/EDataSet.h"
+#include "engine/EasyDatabase.h"
+#include "engine/ZovuDevir.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class Tstartt;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Runs FormCreate. programFolder ends in a '/'; splash (may be null) receives the progress
+  // texts.
+  TForm1(const QString& programFolder, const quill::TQuillSettings& settings, Tstartt* splash = nullptr,
+         QWidget* parent = nullptr);
+  // Runs FormDestroy.
+  ~TForm1() override;
+
+  // ---- application-wide values ----
+  int ActiveCollection = 1;
+  int FavouritesPage = 0;
+  int QuickViewKind = 0;
+  int OnlineKind = 0;
+  int NetworkSite = 0;
+  int OfficePage = 0;
+  QString ProgramFolder;
+  double SessionStart = 0;  // time of day (fraction of a day) when the start-up loaded the log
+  quill::TQuillSettings Settings;  // without the database password, which only EasyDatabase1 keeps
+
+  // ---- session state ----
+  QString datum;        // today's date, "yy.MM.dd"
+  QString szeit;        // the start time, long time format
+  QStringList logbuch;  // the lines of the history log
+  QString Edit2;        // the console system in force
+
+  // ---- the catalogue ----
+  TEasyDatabase EasyDatabase1;
+  TZovuDevir cheat, walk, konsole, own, urlman;
+  TZovuDevir lager, lagerf, lagerw, lagerwf, lagerk, lagerkf, lagero, lagerof;
+  TZovuDevir favorit, favoritw, favoritc, favorito;
+  TZovuDevir options, update, gamelink;
+  TEasyQuery Cheatsql, walk1, konsole1, ownsql, linksql;
+  TDataSource DataSource1;  // cheat
+  TDataSource DataSource3;  // konsole
+  TDataSource DataSource4;  // walk
+  TDataSource DataSource8;  // own
+  TDataSource D9, D10, D11, D12, D13;  // Cheatsql, walk1, konsole1, ownsql, linksql
+  TDataSource DSurlman, DSlager, DSlagerf, DSlagerw, DSlagerwf, DSlagerk, DSlagerkf, DSlagero, DSlagerof;
+  TDataSource DSfavorit, DSfavoritw, DSfavoritc, DSfavorito, DSoptions, DSupdate, DSgamelink;
+
+  // Applies the display options rows 1, 13, 14, 25 and 26, each under its own guard: a row that
+  // fails shows the standard error box and the others still apply. lookup answers a row's
+  // values, or nothing when the row does not exist.
+  using OptionLookup = std::function<std::optional<quill::TOptionRow>(int id)>;
+  void ApplyDisplayOptions(const OptionLookup& lookup);
+
+  // True when every table and browse query of the start-up opened.
+  bool TablesOpen() const { return tablesOpen_; }
+
+  // The falling-blocks game, opened modally by the hidden key sequence. Empty: nothing opens.
+  std::function<void()> OpenGame;
+  int KeySequencePosition() const { return keySequence_.Position(); }
+
+  // ---- controls ----
+  QTabWidget* PageControl1 = nullptr;
+  QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet6 = nullptr, *TabSheet3 = nullptr,
+          *TabSheet9 = nullptr, *TabSheet5 = nullptr;
+  // Grid views of the tabs.
+  QTableView *GridCheats = nullptr, *GridWalk = nullptr, *GridKonsole = nullptr, *GridOwn = nullptr,
+             *GridLinks = nullptr;
+  // Text panes of PC-Cheats, PC-Walk and Own Base.
+  QPlainTextEdit *TextCheats = nullptr, *TextWalk = nullptr, *TextOwn = nullptr;
+  // Detail strips below the PC-Cheats and PC-Walk grids (row 0 headers, row 1 the entry).
+  QTableWidget *DetailCheats = nullptr, *DetailWalk = nullptr;
+  // Result list of the search engine (row 0 headers).
+  QTableWidget* StringGrid1 = nullptr;
+  // Toolbar.
+  QLineEdit* dxBarEdit1 = nullptr;  // title filter box
+  QComboBox* ComboBox = nullptr;    // search box with its history list
+  QProgressBar* gauge = nullptr;
+  QAction *btnFilterSearch = nullptr, *btnAdd = nullptr, *btnEdit = nullptr, *btnDelete = nullptr,
+          *btnClear = nullptr, *btnNews = nullptr, *btnFilter = nullptr, *btnFavourites = nullptr,
+          *btnEngineSearch = nullptr, *btnStopSearch = nullptr, *btnSearchInfo = nullptr,
+          *btnTakeData = nullptr, *actGauge = nullptr, *actFilterBox = nullptr, *actSearchBox = nullptr;
+
+  // Status bar panels 0 (position), 1 (title), 2 (system or address).
+  void SetPanelText(int panel, const QString& text);
+  QString PanelText(int panel) const;
+  void ClearPanels();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  QWidget* BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTableWidget** detail);
+  void ConfigureDataSets();
+
+  void FormCreate(Tstartt* splash);
+  void OpenCatalogue(Tstartt* splash);
+  std::optional<quill::TOptionRow> ReadOptionRow(int id);
+  void FormClose();
+  void FormDestroy();
+  void CloseTables(const std::initializer_list<TZovuDevir*>& tables);
+  void ShowInfo();
+
+  bool tablesOpen_ = false;
+  quill::TKeySequence keySequence_;
+  QElapsedTimer sessionClock_;
+  QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+};

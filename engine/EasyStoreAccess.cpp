@@ -1,0 +1,51 @@
+// The database layer's seam to the stores. See EasyStoreAccess.h.
+#include "engine/EasyStoreAccess.h"
+
+#include <sys/stat.h>
+
+#include "engine/ETblExcept.h"
+#include "engine/storage/ESingleFileSystem.h"
+
+namespace easy_store {
+
+TAbstractPlainFileSystem* AcquireStore(const std::string& location, const std::string& password,
+                                       TEasyLocationKind kind, bool& readOnly) {
+  TPFSManager& stores = TPFSManager::Instance();
+  switch (kind) {
+    case lkDirectory: {
+      bool ro = readOnly;
+      return stores.GetPFSHandle(location, {}, false, ro, pfsDisk);
+    }
+    case lkSingleFile:
+      return stores.GetPFSHandle(location, password, false, readOnly, pfsESFS);
+    case lkMemory: {
+      bool ro = false;
+      return stores.GetPFSHandle(location, {}, true, ro, pfsMemory);
+    }
+  }
+  return nullptr;
+}
+
+void ReleaseStore(const std::string& location, TEasyLocationKind kind) {
+  // Folder and memory stores stay registered (a memory store keeps its tables while the
+  // program runs); a container is closed so that its file is free again.
+  if (kind == lkSingleFile) TPFSManager::Instance().CloseStore(location, false);
+}
+
+bool CreateContainer(const std::string& fileName, const std::string& password, TDatabaseFileMode mode) {
+  return TPFSManager::Instance().CreateDatabaseFile(fileName, password, mode, false);
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat st;
+  return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StoreIsEncrypted(TAbstractPlainFileSystem* store) {
+  auto* container = dynamic_cast<TESFSPlainFileSystem*>(store);
+  return container && container->Container().IsEncrypted();
+}
+
+bool FileIsEncrypted(const std::string& fileName) { return TESingleFileSystem::IsEncrypted(fileName); }
+
+}  // namespace easy_store

@@ -1,0 +1,24 @@
+// The database layer's seam to the stores: finding or creating the plain file system of a
+// database location, creating an empty container file, and asking whether a container is
+// encrypted. Everything the sessions and databases need of the storage layer goes through here.
+#pragma once
+
+#include <string>
+
+#include "engine/EasyDatabase.h"
+#include "engine/storage/ETblFileManage.h"
+
+namespace easy_store {
+
+// The store of a location (folder path, container file name or "MEMORY"); nullptr when it cannot
+// be opened (for a container: wrong password or a damaged file). readOnly is in/out.
+TAbstractPlainFileSystem* AcquireStore(const std::string& location, const std::string& password,
+                                       TEasyLocationKind kind, bool& readOnly);
+void ReleaseStore(const std::string& location, TEasyLocationKind kind);
+// Creates an empty container file; false when it cannot be made.
+bool CreateContainer(const std::string& fileName, const std::string& password, TDatabaseFileMode mode);
+bool FileExists(const std::string& fileName);
+bool StoreIsEncrypted(TAbstractPlainFileSystem* store);
+bool FileIsEncrypted(const std::string& fileName);
+
+}  // namespace easy_store

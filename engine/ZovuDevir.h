@@ -1,0 +1,293 @@
+// The engine's datasets: TEasyDataset (a cursor over one table of a database), TZovuDevir (a
+// dataset opened on a stored table by TableName) and TEasyQuery (a dataset over the result of a
+// SQL statement), with the links through which a detail follows its master and a query takes
+// parameter values from a data source.
+//
+// A dataset reaches its table through a database of its session (EasyDatabase.h). It keeps a
+// visible-records list: the record positions that pass the current range, master condition,
+// Filter and SQL row condition, in the order of the current index; RecNo and RecordCount refer to
+// that list. Every public operation enters the dataset's session and so holds the engine lock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EDataSet.h"
+#include "engine/EasyDatabase.h"
+
+class TEasyDataset;
+class TEasyDataManager;
+class TEasyTableCursor;
+
+enum TCompressionLevel { clNone, clFastest, clDefault, clMax };
+
+// Native error codes of the dataset layer.
+namespace easy_errors {
+constexpr int kTableNotOpened = 7;
+constexpr int kRecordBufferNil = 8;
+constexpr int kInvalidFieldNo = 9;
+constexpr int kInvalidField = 10;
+constexpr int kFieldHeaderNil = 12;
+constexpr int kFieldNotFound = 13;
+constexpr int kDistinctIndex = 32;
+constexpr int kCircularDataLinks = 1056;
+constexpr int kFilterNotBoolean = 1071;
+constexpr int kNotEditing = 1085;
+constexpr int kNotIndexed = 1086;
+constexpr int kNoCursor = 1088;
+constexpr int kVisibleList = 1089;
+}  // namespace easy_errors
+
+// The link from a detail dataset to its master data source (MasterSource, MasterFields).
+class TEasyMasterDataLink : public TMasterDataLink {
+ public:
+  using TMasterDataLink::TMasterDataLink;
+};
+
+// The link from a query to the data source that supplies its parameters.
+class TEasyQueryDataLink : public TDetailDataLink {
+ public:
+  explicit TEasyQueryDataLink(TEasyDataset* query);
+  TDataSet* DetailDataSet() const override;
+
+ protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* field) override;
+  void CheckBrowseMode() override;
+
+ private:
+  TEasyDataset* query_;
+};
+
+class TEasyDataset : public TDataSet {
+ public:
+  TEasyDataset();
+  ~TEasyDataset() override;
+
+  // Always "6.10 ".
+  static std::string CurrentVersion() { return "6.10 "; }
+
+  // Connection. Setting DatabaseName closes the dataset and clears DatabaseFileName; setting
+  // DatabaseFileName closes it and clears DatabaseName.
+  const std::string& SessionName() const { return sessionName_; }
+  void SetSessionName(const std::string& name);
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const std::string& name);
+  const std::string& DatabaseFileName() const { return databaseFileName_; }
+  void SetDatabaseFileName(const std::string& fileName);
+  bool InMemory() const { return inMemory_; }
+  void SetInMemory(bool value);
+  // The database the open dataset uses (nullptr while closed).
+  TEasyDatabase* Database() const { return database_; }
+
+  // Setting ReadOnly closes an open dataset.
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  // Can be changed only while closed.
+  bool Exclusive() const { return exclusive_; }
+  void SetExclusive(bool value);
+  // Table password.
+  const std::string& Password() const { return password_; }
+  void SetPassword(const std::string& password) { password_ = password; }
+  bool CacheEnabled() const { return cacheEnabled_; }
+  void SetCacheEnabled(bool value) { cacheEnabled_ = value; }
+  bool BDELikeFilter() const { return bdeLikeFilter_; }
+  void SetBDELikeFilter(bool value) { bdeLikeFilter_ = value; }
+
+  // The stored table the dataset reads.
+  const std::string& TableName() const { return tableName_; }
+
+  std::function<void(TEasyDataset&, int percent)> OnProgress;
+  std::function<void(TEasyDataset&, int kind, TDataAction& action)> OnUpdateRecord;
+
+  // Closes the dataset when active, else leaves the database's list (database closing).
+  virtual void CloseFromDatabase();
+  // Takes the database connection when the first flag goes on, gives it back after the last.
+  virtual void SetConnectionFlag(int flag, bool on);
+
+  // Keys and ranges.
+  void SetKey();
+  void EditKey();
+  bool GotoKey();
+  void SetRangeStart();
+  void SetRangeEnd();
+  void ApplyRange();
+  void CancelRange();
+
+  // Table maintenance.
+  void CreateTable();
+  void DeleteTable();
+  void RenameTable(const std::string& newName);
+  void EmptyTable();
+  void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
+                const std::string& descFields = {}, const std::string& caseInsFields = {});
+  void DeleteIndex(const std::string& name);
+  void SaveTable();
+
+  bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+  TVariant Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) override;
+  std::unique_ptr<TBlobStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalEdit() override;
+  void InternalCancel() override;
+  void InternalRefresh() override;
+  void InternalGotoBookmark(const TBookmark& bookmark) override;
+  void InternalSetToRecord(const TRecordBuffer& buffer) override;
+  int GetRecordCount() override;
+  bool FetchAt(int index, TRecordBuffer& buffer) override;
+  int GetRecNo() override;
+  void DoSetRecNo(int value) override;
+  bool GetCanModify() override;
+  bool GetIsIndexField(const TField* field) const override;
+  bool GetFieldData(const TField* field, TVariant& value) const override;
+  void SetFieldData(TField* field, const TVariant& value) override;
+  void FilterChanged() override;
+
+  // Hooks for the table class: the index chosen on open, the master condition (filter text, empty
+  // when no master applies) and the key values a new detail record receives.
+  virtual void SelectIndexOnOpen() {}
+  virtual std::string MasterCondition() { return {}; }
+  void DoOnNewRecord() override;
+  virtual void CopyMasterKeys() {}
+
+  // The table behind the open dataset (nullptr while closed) and its current index (-1: the
+  // physical order).
+  TEasyDataManager* Table() const;
+  int CurrentIndex() const;
+  // Makes index i current, rebuilds the visible records and keeps the cursor's record.
+  void SetCurrentIndex(int i);
+  // Names of the fields of index i in order (the identifier by its field name).
+  std::vector<std::string> IndexFieldList(int i) const;
+  // Re-evaluates the visible records (master, Filter) keeping the cursor's record if it stays.
+  void RebuildVisible();
+
+  // Used by the table and query classes.
+  std::string tableName_;
+  bool queryReadOnly_ = false;
+
+ private:
+  std::string sessionName_;
+  std::string databaseName_;
+  std::string databaseFileName_;
+  bool inMemory_ = false;
+  bool readOnly_ = false;
+  bool exclusive_ = false;
+  std::string password_;
+  bool cacheEnabled_ = false;
+  bool bdeLikeFilter_ = false;
+  TEasyDatabase* database_ = nullptr;
+  int connectionFlags_ = 0;
+  std::unique_ptr<TEasyTableCursor> cursor_;
+  bool effectiveReadOnly_ = false;
+};
+
+class TZovuDevir : public TEasyDataset {
+ public:
+  TZovuDevir();
+  ~TZovuDevir() override;
+
+  void SetTableName(const std::string& name);
+  // Whether the table's data file (TableName + ".dat") exists in the database location.
+  bool Exists();
+
+  // Current index by name, or by its leading fields (";" or "," separated). Setting one clears
+  // the other.
+  const std::string& IndexName() const { return indexName_; }
+  void SetIndexName(const std::string& name);
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const std::string& names);
+  std::vector<std::string> IndexNames();
+
+  // Master-detail.
+  TDataSource* MasterSource() const;
+  // Refuses a source linked back to this dataset: "TEasyDataSet.SetDataSource - Invalid DataSource".
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const;
+  void SetMasterFields(const std::string& fields);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+
+  // Creation settings.
+  TCompressionLevel BLOBCompression() const { return blobCompression_; }
+  void SetBLOBCompression(TCompressionLevel level) { blobCompression_ = level; }
+  int BLOBBlockSize() const { return blobBlockSize_; }
+  void SetBLOBBlockSize(int size) { blobBlockSize_ = size; }
+  bool Encrypted() const { return encrypted_; }
+  void SetEncrypted(bool value) { encrypted_ = value; }
+  bool StoreDefs() const { return storeDefs_; }
+  void SetStoreDefs(bool value) { storeDefs_ = value; }
+  // While open: the table has more than one index whose name begins with "@".
+  bool AutoIndexes();
+
+ private:
+  void MasterChanged();
+  void MasterDisabled();
+  void SelectIndexOnOpen() override;
+  std::string MasterCondition() override;
+  void CopyMasterKeys() override;
+  // The index a field list selects, or raises "Index for fields ... does not exist.".
+  int IndexForFields(const std::string& fields);
+  int IndexByName(const std::string& name, bool onOpen);
+
+  std::string indexName_;
+  std::string indexFieldNames_;
+  TEasyMasterDataLink masterLink_;
+  TCompressionLevel blobCompression_ = clNone;
+  int blobBlockSize_ = 512;
+  bool encrypted_ = false;
+  bool storeDefs_ = false;
+};
+
+class TEasyQuery : public TEasyDataset {
+ public:
+  TEasyQuery();
+  ~TEasyQuery() override;
+
+  // Statement text; a change closes the query (and, with ParamCheck, re-reads the parameters).
+  TStringList& SQL() { return sql_; }
+  std::string SQLText() const { return sql_.Text(); }
+  void SetSQLText(const std::string& text) { sql_.SetText(text); }
+
+  bool RequestLive() const { return requestLive_; }
+  void SetRequestLive(bool value) { requestLive_ = value; }
+  bool ParamCheck() const { return paramCheck_; }
+  void SetParamCheck(bool value) { paramCheck_ = value; }
+  TParams& Params() { return params_; }
+  TParam& ParamByName(const std::string& name) { return params_.ParamByName(name); }
+
+  // Supplies values for unbound parameters from same-named fields; a circular link is refused
+  // (native error 1056).
+  TDataSource* DataSource() const { return dataLink_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+  TDataSource* GetDataSource() const override { return DataSource(); }
+
+  // Runs statements that return no rows (and any other).
+  void ExecSQL();
+  int RowsAffected() const { return rowsAffected_; }
+
+ protected:
+  void InternalOpen() override;
+
+ private:
+  friend class TEasyQueryDataLink;
+  void SQLChanged();
+  void ParamSourceChanged();
+
+  TStringList sql_;
+  std::string lastText_;
+  bool requestLive_ = false;
+  bool paramCheck_ = true;
+  TParams params_;
+  TEasyQueryDataLink dataLink_;
+  int rowsAffected_ = -1;
+};

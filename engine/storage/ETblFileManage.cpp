@@ -1,0 +1,403 @@
+// Table file layer: file objects and the folder and memory stores; see ETblFileManage.h. The
+// container store and the store registry live in ETblFileManageESFS.cpp.
+#include "engine/storage/ETblFileManage.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "engine/ETblExcept.h"
+#include "engine/platform/PlatformFaults.h"
+#include "engine/platform/PlatformFile.h"
+
+namespace {
+
+// Case folding of Windows-1252 letters.
+unsigned char Fold(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+  switch (c) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return c;
+  }
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+TDatabaseFileGeometry GeometryOf(TDatabaseFileMode mode) {
+  switch (mode) {
+    case dfmCompact: return {544, 2};
+    case dfmLarge: return {8192, 16};
+    case dfmNormal:
+    default: return {4096, 8};
+  }
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool EndsWithExtension(const std::string& name, const std::string& extension) {
+  return name.size() >= extension.size() &&
+         SameFileName(name.substr(name.size() - extension.size()), extension);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAbstractFile
+
+TAbstractFile::TAbstractFile(std::string name, TAbstractPlainFileSystem* store)
+    : name_(std::move(name)), store_(store) {}
+
+TAbstractFile::~TAbstractFile() {
+  if (store_) store_->UnregisterFile(this);
+}
+
+void TAbstractFile::SetExclusive(bool value) {
+  if (value == exclusive_) return;
+  exclusive_ = value;
+  if (!open_) return;
+  const int32_t position = GetPosition();
+  Close();
+  Open(false);
+  SetPosition(position);
+}
+
+void TAbstractFile::SetReadOnly(bool value) {
+  if (value == readOnly_) return;
+  readOnly_ = value;
+  if (!open_) return;
+  const int32_t position = GetPosition();
+  Close();
+  Open(false);
+  SetPosition(position);
+}
+
+void TAbstractFile::SetPosition(int32_t position) { Seek(position, soBeginning); }
+
+int32_t TAbstractFile::GetPosition() { return Seek(0, soCurrent); }
+
+void TAbstractFile::ReadBuffer(void* buffer, int32_t count) {
+  if (count > 0 && Read(buffer, count) != count) throw EEngineError("TAbstractFile.ReadBuffer - Stream read error");
+}
+
+void TAbstractFile::WriteBuffer(const void* buffer, int32_t count) {
+  if (count > 0 && Write(buffer, count) != count) throw EEngineError("TAbstractFile.WriteBuffer - Stream write error");
+}
+
+int32_t TAbstractFile::SeekTarget(const char* cls, int64_t position, int64_t size, int32_t offset,
+                                  TSeekOrigin origin) {
+  int64_t base = 0;
+  switch (origin) {
+    case soBeginning: base = 0; break;
+    case soCurrent: base = position; break;
+    case soEnd: base = size; break;
+    default: throw EEngineError(std::string(cls) + ".Seek - Invalid origin.");
+  }
+  const int64_t target = base + offset;
+  if (target < 0) throw EEngineError(std::string(cls) + ".Seek - Negative position.");
+  if (target > INT32_MAX) throw EEngineError(std::string(cls) + ".Seek - Position beyond 2147483647.");
+  return static_cast<int32_t>(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAbstractPlainFileSystem
+
+TAbstractPlainFileSystem::~TAbstractPlainFileSystem() {
+  // Files may outlive their store; they no longer report to it.
+  for (TAbstractFile* f : openFiles_) f->store_ = nullptr;
+}
+
+void TAbstractPlainFileSystem::CloseFile(TAbstractFile* file) {
+  if (!file) return;
+  file->Close();
+  UnregisterFile(file);
+}
+
+TAbstractFile* TAbstractPlainFileSystem::FindOpenFile(const std::string& name) const {
+  for (TAbstractFile* f : openFiles_)
+    if (SameFileName(f->FileName(), name)) return f;
+  return nullptr;
+}
+
+void TAbstractPlainFileSystem::RegisterFile(TAbstractFile* file) {
+  if (file && std::find(openFiles_.begin(), openFiles_.end(), file) == openFiles_.end()) openFiles_.push_back(file);
+}
+
+void TAbstractPlainFileSystem::UnregisterFile(TAbstractFile* file) {
+  openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDiskFile
+
+TDiskFile::TDiskFile(std::string name, TAbstractPlainFileSystem* store, std::string path)
+    : TAbstractFile(std::move(name), store), path_(std::move(path)) {}
+
+TDiskFile::~TDiskFile() { Close(); }
+
+void TDiskFile::Open(bool create) {
+  file_.reset();
+  open_ = false;
+  platform::TOpenOptions options;
+  options.ReadOnly = readOnly_;
+  options.Exclusive = exclusive_;
+  options.Create = create;
+  file_ = platform::TPlatformFile::Open(path_, options);
+  if (!file_) {
+    if (create) throw EEngineError("Cannot create file " + Quoted(path_));
+    if (!readOnly_) {
+      options.ReadOnly = true;
+      file_ = platform::TPlatformFile::Open(path_, options);
+      if (file_) readOnly_ = true;
+    }
+    if (!file_) throw EEngineError("Cannot open file " + Quoted(path_));
+  }
+  open_ = true;
+  position_ = 0;
+}
+
+void TDiskFile::Close() {
+  file_.reset();
+  open_ = false;
+}
+
+void TDiskFile::Flush() {
+  if (file_ && !file_->Sync())
+    throw EEngineError("TDiskFile.Flush - " + platform::ErrorText(file_->LastError()) + ", file " + Quoted(path_));
+}
+
+void TDiskFile::SetPosition(int32_t position) {
+  if (position < 0) throw EEngineError("TDiskFile.Seek - Negative position.");
+  position_ = position;
+}
+
+int32_t TDiskFile::Seek(int32_t offset, TSeekOrigin origin) {
+  position_ = SeekTarget("TDiskFile", position_, origin == soEnd ? GetSize() : 0, offset, origin);
+  return static_cast<int32_t>(position_);
+}
+
+void TDiskFile::SetSize(int32_t size) {
+  if (!file_ || size < 0 || !file_->Truncate(size))
+    throw EEngineError("TDiskFile.SetSize - Cannot set the size of file " + Quoted(path_));
+  position_ = size;
+}
+
+int32_t TDiskFile::GetSize() {
+  if (!file_) return 0;
+  const int64_t size = file_->Size();
+  return size < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+}
+
+int32_t TDiskFile::Read(void* buffer, int32_t count) {
+  if (!file_ || count <= 0) return 0;
+  const int64_t got = file_->ReadAt(position_, buffer, count);
+  position_ += got;
+  return static_cast<int32_t>(got);
+}
+
+int32_t TDiskFile::Write(const void* buffer, int32_t count) {
+  if (!file_ || count <= 0 || readOnly_) return 0;
+  if (position_ + count > INT32_MAX) return 0;  // files at this level stay below 2^31
+  const int64_t put = file_->WriteAt(position_, buffer, count);
+  position_ += put;
+  return static_cast<int32_t>(put);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemoryFile
+
+TMemoryFile::TMemoryFile(std::string name, TAbstractPlainFileSystem* store)
+    : TAbstractFile(std::move(name), store), data_(std::make_shared<std::vector<uint8_t>>()) {}
+
+TMemoryFile::~TMemoryFile() { Close(); }
+
+void TMemoryFile::Open(bool create) {
+  if (!create) throw EEngineError("TMemoryFile.Open - File cannot be open, only creation is available.");
+  data_->clear();
+  open_ = true;
+  position_ = 0;
+}
+
+void TMemoryFile::Close() { open_ = false; }
+
+void TMemoryFile::SetPosition(int32_t position) {
+  if (position < 0) throw EEngineError("TMemoryFile.Seek - Negative position.");
+  position_ = position;
+}
+
+int32_t TMemoryFile::Seek(int32_t offset, TSeekOrigin origin) {
+  position_ = SeekTarget("TMemoryFile", position_, static_cast<int64_t>(data_->size()), offset, origin);
+  return static_cast<int32_t>(position_);
+}
+
+void TMemoryFile::SetSize(int32_t size) {
+  if (!open_ || size < 0 || readOnly_) throw EEngineError("TMemoryFile.SetSize - Cannot set the size of " + Quoted(name_));
+  const std::string where = (store_ ? store_->Name() + "/" : std::string()) + name_;
+  if (platform::TFaults::Check(platform::foResize, where, 0).Faulted)
+    throw EEngineError("TMemoryFile.SetSize - Cannot set the size of " + Quoted(name_));
+  try {
+    data_->resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw EEngineError("TMemoryFile.SetSize - Out of memory for " + Quoted(name_));
+  }
+  position_ = size;
+}
+
+int32_t TMemoryFile::GetSize() { return static_cast<int32_t>(data_->size()); }
+
+int32_t TMemoryFile::Read(void* buffer, int32_t count) {
+  if (!open_ || count <= 0) return 0;
+  const auto size = static_cast<int64_t>(data_->size());
+  if (position_ >= size) return 0;
+  int64_t n = std::min<int64_t>(count, size - position_);
+  const std::string where = (store_ ? store_->Name() + "/" : std::string()) + name_;
+  n = platform::TFaults::Check(platform::foRead, where, n).Allowed;
+  std::copy_n(data_->data() + position_, n, static_cast<uint8_t*>(buffer));
+  position_ += n;
+  return static_cast<int32_t>(n);
+}
+
+int32_t TMemoryFile::Write(const void* buffer, int32_t count) {
+  if (!open_ || count <= 0 || readOnly_) return 0;
+  if (position_ + count > INT32_MAX) return 0;
+  const std::string where = (store_ ? store_->Name() + "/" : std::string()) + name_;
+  const int64_t n = platform::TFaults::Check(platform::foWrite, where, count).Allowed;
+  if (n <= 0) return 0;
+  const int64_t end = position_ + n;
+  try {
+    if (end > static_cast<int64_t>(data_->size())) data_->resize(static_cast<size_t>(end));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  std::copy_n(static_cast<const uint8_t*>(buffer), n, data_->data() + position_);
+  position_ = end;
+  return static_cast<int32_t>(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDiskPlainFileSystem
+
+namespace {
+std::string FolderName(const std::string& folder) {
+  if (folder.empty()) return "./";
+  if (folder.back() == '/') return folder;
+  return folder + "/";
+}
+}  // namespace
+
+TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& folder)
+    : TAbstractPlainFileSystem(FolderName(folder), pfsDisk) {}
+
+bool TDiskPlainFileSystem::IsBareName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string TDiskPlainFileSystem::ResolveName(const std::string& name) const {
+  if (!IsBareName(name)) return {};
+  if (platform::FileExists(name_ + name)) return name;
+  std::vector<platform::TDirEntry> entries;
+  if (platform::ListDirectory(name_, entries)) {
+    for (const auto& e : entries)
+      if (!e.IsDirectory && SameFileName(e.Name, name)) return e.Name;
+  }
+  return name;
+}
+
+std::unique_ptr<TAbstractFile> TDiskPlainFileSystem::OpenFile(const std::string& name, bool create, bool readOnly,
+                                                              bool exclusive) {
+  if (!IsBareName(name)) throw EEngineError("TDiskPlainFileSystem.OpenFile - Invalid file name " + Quoted(name) + ".");
+  const std::string actual = ResolveName(name);
+  if (FindOpenFile(actual) || FindOpenFile(name))
+    throw EEngineError("TDiskPlainFileSystem.OpenFile - File " + Quoted(name_ + actual) + " is already open.");
+  auto file = std::make_unique<TDiskFile>(actual, this, name_ + actual);
+  file->SetReadOnly(readOnly);
+  file->SetExclusive(exclusive);
+  file->Open(create);
+  RegisterFile(file.get());
+  return file;
+}
+
+bool TDiskPlainFileSystem::DeleteFile(const std::string& name) {
+  if (!IsBareName(name)) return false;
+  const std::string actual = ResolveName(name);
+  if (FindOpenFile(actual)) return false;
+  return platform::DeleteFile(name_ + actual);
+}
+
+bool TDiskPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
+  if (!IsBareName(oldName) || !IsBareName(newName)) return false;
+  const std::string from = ResolveName(oldName);
+  if (!platform::FileExists(name_ + from) || FindOpenFile(from)) return false;
+  const std::string to = ResolveName(newName);
+  // A target of another name that exists already is never replaced; a change of case is allowed.
+  if (!SameFileName(from, to) && platform::FileExists(name_ + to)) return false;
+  if (from == newName) return true;
+  return platform::RenameFile(name_ + from, name_ + newName);
+}
+
+bool TDiskPlainFileSystem::FileExists(const std::string& name) {
+  return IsBareName(name) && platform::FileExists(name_ + ResolveName(name));
+}
+
+void TDiskPlainFileSystem::ListFiles(const std::string& extension, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<platform::TDirEntry> entries;
+  if (!platform::ListDirectory(name_, entries)) return;
+  for (const auto& e : entries) {
+    if (e.IsDirectory || !EndsWithExtension(e.Name, extension)) continue;
+    names.push_back(e.Name.substr(0, e.Name.size() - extension.size()));
+  }
+  std::sort(names.begin(), names.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemoryPlainFileSystem
+
+std::unique_ptr<TAbstractFile> TMemoryPlainFileSystem::OpenFile(const std::string& name, bool create, bool readOnly,
+                                                                bool exclusive) {
+  auto* existing = dynamic_cast<TMemoryFile*>(FindOpenFile(name));
+  auto file = std::make_unique<TMemoryFile>(existing ? existing->FileName() : name, this);
+  file->SetReadOnly(readOnly);
+  file->SetExclusive(exclusive);
+  if (existing) {
+    file->data_ = existing->data_;
+    file->open_ = true;
+    if (create) file->data_->clear();
+  } else {
+    file->Open(create);
+  }
+  RegisterFile(file.get());
+  return file;
+}
+
+bool TMemoryPlainFileSystem::DeleteFile(const std::string& name) { return FindOpenFile(name) == nullptr; }
+
+bool TMemoryPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
+  if (!FindOpenFile(oldName) || (FindOpenFile(newName) && !SameFileName(oldName, newName))) return false;
+  for (TAbstractFile* f : openFiles_)
+    if (SameFileName(f->FileName(), oldName)) static_cast<TMemoryFile*>(f)->name_ = newName;
+  return true;
+}
+
+bool TMemoryPlainFileSystem::FileExists(const std::string& name) { return FindOpenFile(name) != nullptr; }
+
+void TMemoryPlainFileSystem::ListFiles(const std::string& extension, std::vector<std::string>& names) {
+  names.clear();
+  for (TAbstractFile* f : openFiles_) {
+    const std::string& n = f->FileName();
+    if (!EndsWithExtension(n, extension)) continue;
+    std::string bare = n.substr(0, n.size() - extension.size());
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& x) { return SameFileName(x, bare); }))
+      names.push_back(std::move(bare));
+  }
+  std::sort(names.begin(), names.end());
+}

@@ -1,0 +1,1113 @@
+// The table manager: files, header, records, record cache, write-behind log, BLOB storage and
+// the table password. Indexes are in ETblBuildIndex.cpp.
+#include "engine/tables/ETblDataManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/ETblExcept.h"
+#include "engine/platform/PlatformClock.h"
+#include "engine/platform/PlatformFile.h"
+#include "engine/platform/PlatformRandom.h"
+#include "engine/storage/ETblCipher.h"
+#include "engine/tables/ETblCompress.h"
+
+using namespace tblformat;
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y && std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+const char kInvalidNameHint[] =
+    "Make sure that the name doen't contain a period (.),"
+    "bracket ([]) leading or trailing space, or non-printable "
+    "character such as a carriage return";
+
+// Name rules shared by field and index names of a new table.
+void CheckNewName(const std::string& name, bool isIndex) {
+  const char* what = isIndex ? "index" : "field";
+  const char* What = isIndex ? "Index" : "Field";
+  if (name.size() > 253)
+    throw EEngineError(std::string(What) + " name must have <= 253 chars. Please shorten " + what + " name " +
+                       Quoted(name));
+  if (isIndex && name.empty())
+    throw EEngineError("Index name cannot be not blank. Please set non-blank index name.");
+  if (name.find_first_of(".[]") != std::string::npos || Trim(name) != name)
+    throw EEngineError(std::string("Invalid ") + what + " name " + Quoted(name) + ". " + kInvalidNameHint);
+}
+
+std::string VersionText(double v, const char* format) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+}  // namespace
+
+TEasyDataManager::TEasyDataManager(TAbstractPlainFileSystem* store, std::string tableName)
+    : store_(store), tableName_(std::move(tableName)) {}
+
+TEasyDataManager::~TEasyDataManager() {
+  try {
+    CloseTable();
+  } catch (...) {
+    // Nothing can be reported from here; the table is freed either way.
+  }
+  SecureWipe(password_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void TEasyDataManager::CheckFileLimit(int64_t size, const char* op) const {
+  if (size > kMaxFileSize)
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - table " + Quoted(tableName_) +
+                       " would grow beyond 2147483647 bytes.");
+}
+
+void TEasyDataManager::ReadAt(TAbstractFile* f, int64_t pos, void* buffer, int64_t count, const char* op) {
+  if (pos < 0 || count < 0 || pos + count > kMaxFileSize)
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - read outside the file " +
+                       Quoted(f->FileName()) + ".");
+  if (count == 0) return;
+  if (f->Seek(int32_t(pos), soBeginning) != int32_t(pos) || f->Read(buffer, int32_t(count)) != int32_t(count))
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - cannot read file " +
+                       Quoted(f->FileName()) + ".");
+  if (f == dat_.get()) ++stats_.FileReads;
+}
+
+void TEasyDataManager::WriteAt(TAbstractFile* f, int64_t pos, const void* buffer, int64_t count, const char* op) {
+  CheckFileLimit(pos + count, op);
+  if (count == 0) return;
+  int32_t written = 0;
+  if (f->Seek(int32_t(pos), soBeginning) == int32_t(pos)) written = f->Write(buffer, int32_t(count));
+  if (written != int32_t(count)) {
+    if (f == bdf_.get())
+      throw EEngineError("TaaBufferLogArray.FlushBuffers - error writing data to blob file, xx = " +
+                         std::to_string(written) + ", bc = " + std::to_string(count));
+    if (f == dat_.get() && std::strcmp(op, "FlushBuffers") == 0)
+      throw EEngineError("TaaBufferLogArray.FlushBuffers - error writing data to table file, xx = " +
+                         std::to_string(written) + ", bc = " + std::to_string(count));
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - cannot write file " +
+                       Quoted(f->FileName()) + ".");
+  }
+}
+
+void TEasyDataManager::OpenFiles(bool create) {
+  auto open = [&](const char* ext, bool createIt) {
+    std::string name = FileName(ext);
+    std::unique_ptr<TAbstractFile> f;
+    try {
+      f = store_->OpenFile(name, createIt, readOnly_, false);
+    } catch (const std::exception&) {
+      f.reset();
+    }
+    if (!f) return f;
+    if (f->ReadOnly()) readOnly_ = true;
+    return f;
+  };
+  auto fail = [&](const char* ext) {
+    throw EEngineError("TEasyDataManager.OpenFiles - can not open file " + Quoted(FileName(ext)) +
+                       ", bCreated = " + (create ? "1" : "0") + ", ReadOnly = " + (readOnly_ ? "1" : "0"));
+  };
+  if (!dat_) {
+    dat_ = open(".dat", create);
+    if (!dat_) fail(".dat");
+  }
+  if (!create && headerSize_ == 0) return;  // the caller reads the header, then comes back
+  idx_ = open(".idx", create);
+  if (!idx_ && !readOnly_) idx_ = open(".idx", true);
+  if (!idx_) fail(".idx");
+  if (blobFieldCount_ > 0 || create) {
+    bif_ = open(".bif", create);
+    if (!bif_) fail(".bif");
+    bdf_ = open(".bdf", create);
+    if (!bdf_) fail(".bdf");
+  }
+}
+
+void TEasyDataManager::CloseFiles() {
+  bdf_.reset();
+  bif_.reset();
+  idx_.reset();
+  dat_.reset();
+}
+
+void TEasyDataManager::FreeTable() {
+  try {
+    CloseFiles();
+  } catch (...) {
+  }
+  active_ = false;
+  dirty_ = false;
+  blobIndexDirty_ = false;
+  connections_ = 0;
+  fields_.clear();
+  blobGroups_.clear();
+  freeParts_.clear();
+  log_.clear();
+  pendingRecord_.clear();
+  logBytes_ = 0;
+  cache_.Clear();
+  indexes_.clear();
+  headerSize_ = 0;
+  totalBlocks_ = 0;
+  savedIndexChangeCount_ = -1;
+  burstCount_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Structure
+
+void TEasyDataManager::ComputeLayout() {
+  int64_t offset = 0;
+  blobFieldCount_ = 0;
+  for (auto& f : fields_) {
+    f.Offset = int32_t(offset);
+    f.BlobIndex = IsBlobType(f.Type) ? blobFieldCount_++ : -1;
+    offset += f.Size;
+    if (offset > kMaxFileSize)
+      throw EEngineError("Error in TEasyDataManager.OpenTable - table " + Quoted(tableName_) +
+                         " has a record larger than 2147483647 bytes.");
+  }
+  nullMapSize_ = header_.Version < 1.24 ? 8 : tblformat::NullMapSize(int32_t(fields_.size()));
+  int64_t record = offset + tblformat::TrailerSize(nullMapSize_);
+  bool old = OldLayout();
+  int64_t headerSize = TTableHeader::EncodedLength(old) + int64_t(fields_.size()) * TFieldHeaderRec::EncodedLength(old);
+  if (record > kMaxFileSize || headerSize > kMaxFileSize)
+    throw EEngineError("Error in TEasyDataManager.OpenTable - table " + Quoted(tableName_) +
+                       " has a record larger than 2147483647 bytes.");
+  dataSize_ = int32_t(offset);
+  recordSize_ = int32_t(record);
+  headerSize_ = int32_t(headerSize);
+}
+
+void TEasyDataManager::ReadTableHeader() {
+  const std::string damaged = "Error in TEasyDataManager.OpenTable - table file " + Quoted(FileName(".dat")) +
+                              " is damaged";
+  int64_t size = dat_->GetSize();
+  if (size < TTableHeader::kOldEncodedLength) throw EEngineError(damaged + " (shorter than a table header).");
+  uint8_t head[TTableHeader::kEncodedLength] = {};
+  ReadAt(dat_.get(), 0, head, std::min<int64_t>(size, TTableHeader::kEncodedLength), "OpenTable");
+  double version = GetF64(head + 40);
+  if (!(version > 1.11 && version < 4.501)) {
+    version = 2.1;
+    if (size > 272) {
+      double v = GetF64(head + 268);
+      if (v > 4.499 && v < 4.501) version = v;
+    }
+  }
+  if (version < 1) throw EEngineError("Error opening table - invalid version = " + VersionText(version, "%g"));
+  if (version > 4.5)
+    throw EEngineError("Error in TEasyDataManager.OpenTable - Invalid db engine version in file " + FileName(".dat") +
+                       " (version = " + VersionText(version, "%.2f") + ", internalCurrentVersion = 4.50) !");
+  if (version < 2.2)
+    throw EEngineError("Unsupported table format. Table " + Quoted(tableName_) + " (version " +
+                       VersionText(version, "%.2f") + ") is older than 2.20 and cannot be converted.");
+  bool old = version < 4.49;
+  if (size < TTableHeader::EncodedLength(old) || !header_.Decode(head, old))
+    throw EEngineError(damaged + " (invalid table header).");
+  header_.Version = version;
+  int fhLen = TFieldHeaderRec::EncodedLength(old);
+  if ((size - TTableHeader::EncodedLength(old)) / fhLen < header_.FieldCount)
+    throw EEngineError(damaged + " (field count beyond the file).");
+  std::vector<uint8_t> buf(size_t(header_.FieldCount) * size_t(fhLen));
+  ReadAt(dat_.get(), TTableHeader::EncodedLength(old), buf.data(), int64_t(buf.size()), "OpenTable");
+  fields_.clear();
+  for (int32_t i = 0; i < header_.FieldCount; ++i) {
+    TFieldHeaderRec rec;
+    if (!rec.Decode(buf.data() + size_t(i) * size_t(fhLen), old))
+      throw EEngineError(damaged + " (invalid field header " + std::to_string(i) + ").");
+    fields_.push_back(TFieldInfo{rec.FieldName, rec.FieldType, rec.FieldSize, rec.Required != 0, 0, -1});
+  }
+  ComputeLayout();
+  int64_t expected = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
+  if (expected > size) throw EEngineError(damaged + " (it holds fewer records than its header counts).");
+  CheckCompressionMode(header_.CompressionMode);
+}
+
+void TEasyDataManager::WriteHeaders() {
+  bool old = OldLayout();
+  std::vector<uint8_t> buf(static_cast<size_t>(headerSize_));
+  header_.FieldCount = int32_t(fields_.size());
+  header_.Encode(buf.data(), old);
+  int fhLen = TFieldHeaderRec::EncodedLength(old);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    TFieldHeaderRec rec;
+    rec.FieldName = fields_[i].Name;
+    rec.FieldType = uint8_t(fields_[i].Type);
+    rec.FieldSize = fields_[i].Size;
+    rec.Required = fields_[i].Required ? 1 : 0;
+    rec.Encode(buf.data() + TTableHeader::EncodedLength(old) + i * size_t(fhLen), old);
+  }
+  WriteAt(dat_.get(), 0, buf.data(), int64_t(buf.size()), "SaveTableHeaders");
+}
+
+void TEasyDataManager::SaveTableHeaders() {
+  Guard g(lock_);
+  if (!active_ || readOnly_) return;
+  WriteHeaders();
+}
+
+int32_t TEasyDataManager::InternalGetFieldNo(const std::string& name) const {
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (SameNameNoCase(fields_[i].Name, name)) return int32_t(i);
+  if (SameNameNoCase(header_.IDFieldName, name)) return -1;
+  throw EEngineError("Error in TEasyDataManager.InternalGetFieldNo - field " + Quoted(name) + " not found!");
+}
+
+void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
+  int32_t perPage = params.RecordCacheHint == -1 ? 1000 : std::max(params.RecordCacheHint, 0) / 3 + 1;
+  uint64_t fits = platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1);
+  int32_t pages = 25, records = 1;
+  if (params.CacheEnabled && fits >= uint64_t(header_.RecordCount) &&
+      int64_t(50) * perPage >= int64_t(header_.RecordCount)) {
+    pages = 50;
+    records = perPage;
+  }
+  cache_.Configure(pages, records, recordSize_,
+                   [this](int32_t first, int32_t count, uint8_t* out) { LoadRecordsFromFile(first, count, out); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Create, open, close
+
+void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
+                                   const std::vector<TTableIndexDef>& indexDefs, const TTableCreateParams& params) {
+  Guard g(lock_);
+  if (active_) throw EEngineError("Error in TEasyDataManager.CreateTable - table is open.");
+  for (const auto& f : fieldDefs) CheckNewName(f.Name, false);
+  for (const auto& i : indexDefs) CheckNewName(i.Name, true);
+  CheckCompressionMode(params.CompressionMode);
+
+  header_ = TTableHeader{};
+  header_.Encrypted = params.Encrypted ? 1 : 0;
+  header_.CompressionMode = uint8_t(params.CompressionMode);
+  blockSize_ = params.BlockSize > 0 ? params.BlockSize : 512;
+  fields_.clear();
+  bool haveId = false;
+  for (const auto& def : fieldDefs) {
+    int type = def.DataType;
+    if (type == ftAutoInc) {
+      if (!haveId) {
+        if (def.Name.empty()) throw EEngineError("TEasyDataManager.CreateTable - field name is empty.");
+        haveId = true;
+        header_.IDFieldName = def.Name;
+        header_.IDFieldMode = kIDFieldModeAutoInc;
+        continue;
+      }
+      type = ftInteger;
+    }
+    if (!IsStoredType(type)) throw EEngineError("Error in TEasyDataManager.CreateTable - Unsupported DB type!");
+    int32_t size = StoredFieldSize(type, def.Size);
+    if (size < 0) {
+      if (type == ftString) throw EEngineError("Error in TEasyDataManager.CreateTable - illegal string size !");
+      if (type == ftWideString)
+        throw EEngineError("Error in TEasyDataManager.CreateTable - illegal wide string size !");
+      throw EEngineError("Error in TEasyDataManager.CreateTable - illegal ftBytes size !");
+    }
+    if (def.Name.empty()) throw EEngineError("TEasyDataManager.CreateTable - field name is empty.");
+    fields_.push_back(TFieldInfo{def.Name, type, size, def.Required, 0, -1});
+  }
+  if (!haveId) {
+    for (;;) {
+      std::string name = "id" + std::to_string(platform::RandomBelow(0x7FFFFFFF));
+      bool clash = false;
+      for (const auto& f : fields_) clash = clash || SameNameNoCase(f.Name, name);
+      if (!clash) {
+        header_.IDFieldName = name;
+        break;
+      }
+    }
+  }
+  header_.FieldCount = int32_t(fields_.size());
+  ComputeLayout();
+
+  readOnly_ = false;
+  password_ = params.Password;
+  try {
+    OpenFiles(true);
+    WriteHeaders();
+    dat_->SetSize(headerSize_);
+    recordsOnDisk_ = 0;
+    active_ = true;
+    TTableOpenParams cacheParams;
+    cacheParams.CacheEnabled = false;
+    ConfigureCache(cacheParams);
+    if (blobFieldCount_ > 0) {
+      totalBlocks_ = 0;
+      SaveBlobIndex();
+    } else {
+      bif_.reset();
+      bdf_.reset();
+      store_->DeleteFile(FileName(".bif"));
+      store_->DeleteFile(FileName(".bdf"));
+    }
+    CreateAutomaticIndexes(params.AutoIndexes);
+    for (const auto& def : indexDefs)
+      InternalAddIndex(def.Name, def.Fields, def.CaseInsFields, def.DescFields, def.Options, true);
+    SaveIndexes();
+    dat_->Flush();
+    if (bif_) bif_->Flush();
+    if (bdf_) bdf_->Flush();
+  } catch (...) {
+    FreeTable();
+    throw;
+  }
+  FreeTable();
+}
+
+int TEasyDataManager::OpenTable(const TTableOpenParams& params) {
+  Guard g(lock_);
+  if (active_) throw EEngineError("Error in TEasyDataManager.OpenTable - table is already open.");
+  readOnly_ = params.ReadOnly;
+  password_ = params.Password;
+  headerSize_ = 0;
+  try {
+    OpenFiles(false);
+    ReadTableHeader();
+    int64_t exact = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
+    if (!readOnly_ && dat_->GetSize() > exact) dat_->SetSize(int32_t(exact));
+    OpenFiles(false);
+    recordsOnDisk_ = header_.RecordCount;
+    pendingRecord_.assign(size_t(header_.RecordCount), -1);
+    ConfigureCache(params);
+    if (blobFieldCount_ > 0) LoadBlobIndex();
+    active_ = true;
+    if (header_.Encrypted && !CheckTablePassword()) {
+      FreeTable();
+      return kInvalidPassword;
+    }
+    LoadIndexes();
+    if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) != header_.RecordCount) {
+      AlignBlobGroups();
+      ++header_.ChangeCount;
+      dirty_ = true;
+      FlushBuffers();
+    }
+  } catch (...) {
+    FreeTable();
+    throw;
+  }
+  return 0;
+}
+
+void TEasyDataManager::CloseTable() {
+  Guard g(lock_);
+  if (!active_) {
+    FreeTable();
+    return;
+  }
+  std::string error;
+  if (!readOnly_) {
+    if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) != header_.RecordCount) {
+      error = "TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount";
+    } else {
+      try {
+        FlushBuffers();
+        if (savedIndexChangeCount_ != header_.ChangeCount) SaveIndexes();
+        int64_t exact = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
+        if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
+      } catch (const std::exception&) {
+        error = "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by other application.";
+      }
+    }
+  }
+  FreeTable();
+  if (!error.empty()) throw EEngineError(error);
+}
+
+int TEasyDataManager::ConnectDataset(const TTableOpenParams& params) {
+  Guard g(lock_);
+  if (!active_) {
+    int rc = OpenTable(params);
+    if (rc != 0) return rc;
+    connections_ = 1;
+    return 0;
+  }
+  if (header_.Encrypted && params.Password != password_)
+    throw EEngineError("TEasyDataManager.ConnectDataset - Inavlid password for table " + Quoted(tableName_));
+  ++connections_;
+  return 0;
+}
+
+void TEasyDataManager::DisconnectDataset() {
+  Guard g(lock_);
+  if (connections_ > 0 && --connections_ == 0) CloseTable();
+}
+
+void TEasyDataManager::SaveInMemoryTable(TAbstractPlainFileSystem* target) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.SaveInMemoryTable - table is not opened.");
+  FlushBuffers();
+  SaveIndexes();
+  std::vector<std::pair<const char*, TAbstractFile*>> files = {{".dat", dat_.get()}, {".idx", idx_.get()}};
+  if (blobFieldCount_ > 0) {
+    files.push_back({".bif", bif_.get()});
+    files.push_back({".bdf", bdf_.get()});
+  }
+  for (auto [ext, from] : files) {
+    int64_t size = from->GetSize();
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    ReadAt(from, 0, bytes.data(), size, "SaveInMemoryTable");
+    std::unique_ptr<TAbstractFile> to = target->OpenFile(FileName(ext), true, false, false);
+    if (!to)
+      throw EEngineError("Error in TEasyDataManager.SaveInMemoryTable - cannot create file " +
+                         Quoted(FileName(ext)) + ".");
+    WriteAt(to.get(), 0, bytes.data(), size, "SaveInMemoryTable");
+    to->SetSize(int32_t(size));
+    to->Flush();
+  }
+}
+
+void TEasyDataManager::DeleteTable() {
+  Guard g(lock_);
+  if (active_) throw EEngineError("Error in TEasyDataManager.DeleteTable - table is opened.");
+  for (const char* ext : {".bdf", ".bif", ".idx", ".dat"}) {
+    std::string name = FileName(ext);
+    if (store_->FileExists(name) && !store_->DeleteFile(name))
+      throw EEngineError("Error in TEasyDataManager.DeleteTable - " + name + " file cannot be deleted.");
+  }
+}
+
+void TEasyDataManager::RenameTable(const std::string& newName) {
+  Guard g(lock_);
+  if (active_) throw EEngineError("Error in TEasyDataManager.RenameTable - table is opened.");
+  for (const char* ext : {".bdf", ".bif", ".idx", ".dat"}) {
+    std::string from = FileName(ext), to = newName + ext;
+    if (!store_->FileExists(from)) continue;
+    if (store_->FileExists(to) && !SameNameNoCase(from, to) && !store_->DeleteFile(to))
+      throw EEngineError("Error in TEasyDataManager.RenameTable - " + to + " file cannot be overwritten");
+    if (!store_->RenameFile(from, to))
+      throw EEngineError("Error in TEasyDataManager.RenameTable - " + from + " file cannot be renamed.");
+  }
+  tableName_ = newName;
+}
+
+void TEasyDataManager::EmptyTable() {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.EmptyTable - table is not opened.");
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.EmptyTable - table is read only.");
+  header_.RecordCount = 0;
+  ++header_.ChangeCount;
+  log_.clear();
+  logBytes_ = 0;
+  pendingRecord_.clear();
+  cache_.Clear();
+  blobGroups_.clear();
+  freeParts_.clear();
+  totalBlocks_ = 0;
+  blobIndexDirty_ = blobFieldCount_ > 0;
+  for (auto& ix : indexes_) {
+    ix.Order.clear();
+    ix.Built = true;
+  }
+  dirty_ = true;
+  FlushBuffers();
+  SaveIndexes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record buffers and records
+
+void TEasyDataManager::InitRecordBuffer(uint8_t* buffer) const {
+  std::memset(buffer, 0, size_t(recordSize_));
+  SetRecordID(buffer, header_.LastID + 1);
+  for (int32_t i = 0; i < FieldCount(); ++i) SetFieldNull(buffer, i, true);
+}
+
+bool TEasyDataManager::IsFieldNull(const uint8_t* buffer, int32_t fieldNo) const {
+  if (fieldNo < 0) return false;
+  return (buffer[dataSize_ + 4 + fieldNo / 8] >> (fieldNo % 8)) & 1;
+}
+
+void TEasyDataManager::SetFieldNull(uint8_t* buffer, int32_t fieldNo, bool isNull) const {
+  if (fieldNo < 0) return;
+  uint8_t& b = buffer[dataSize_ + 4 + fieldNo / 8];
+  if (isNull)
+    b = uint8_t(b | (1u << (fieldNo % 8)));
+  else
+    b = uint8_t(b & ~(1u << (fieldNo % 8)));
+}
+
+void TEasyDataManager::LoadRecordsFromFile(int32_t first, int32_t count, uint8_t* buffer) {
+  size_t rs = size_t(recordSize_);
+  int32_t fromFile = std::max(0, std::min(count, recordsOnDisk_ - first));
+  if (fromFile > 0) {
+    ReadAt(dat_.get(), int64_t(headerSize_) + int64_t(first) * recordSize_, buffer, int64_t(fromFile) * recordSize_,
+           "ReadRecord");
+    stats_.RecordsReadFromFile += fromFile;
+  }
+  if (fromFile < count) std::memset(buffer + size_t(fromFile) * rs, 0, size_t(count - fromFile) * rs);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t n = first + i;
+    int64_t e = size_t(n) < pendingRecord_.size() ? pendingRecord_[size_t(n)] : -1;
+    if (e >= 0) std::memcpy(buffer + size_t(i) * rs, log_[size_t(e)].Data.data(), rs);
+    if (header_.Encrypted) ChangeBufferEncryption(buffer + size_t(i) * rs, false);
+  }
+}
+
+void TEasyDataManager::ReadRawRecordFromFile(int32_t recNo, uint8_t* buffer) {
+  int64_t e = size_t(recNo) < pendingRecord_.size() ? pendingRecord_[size_t(recNo)] : -1;
+  if (e >= 0) {
+    std::memcpy(buffer, log_[size_t(e)].Data.data(), size_t(recordSize_));
+    return;
+  }
+  ReadAt(dat_.get(), int64_t(headerSize_) + int64_t(recNo) * recordSize_, buffer, recordSize_, "ReadRecord");
+  ++stats_.RecordsReadFromFile;
+}
+
+void TEasyDataManager::ReadRecord(int32_t recNo, uint8_t* buffer) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.ReadRecord - table is not opened.");
+  if (recNo < 0 || recNo >= header_.RecordCount)
+    throw EEngineError("Error in TEasyDataManager.ReadRecord - invalid record number " + std::to_string(recNo) + ".");
+  cache_.GetRecord(recNo, header_.RecordCount, buffer);
+}
+
+void TEasyDataManager::QueueRecordWrite(int32_t recNo, const uint8_t* plain) {
+  int64_t offset = int64_t(headerSize_) + int64_t(recNo) * recordSize_;
+  CheckFileLimit(offset + recordSize_, "PostRecord");
+  TLogEntry e;
+  e.Offset = offset;
+  e.RecNo = recNo;
+  e.Tick = platform::TickCountMs();
+  e.Data.assign(plain, plain + recordSize_);
+  if (header_.Encrypted) ChangeBufferEncryption(e.Data.data(), true);
+  logBytes_ += recordSize_;
+  log_.push_back(std::move(e));
+  if (pendingRecord_.size() <= size_t(recNo)) pendingRecord_.resize(size_t(recNo) + 1, -1);
+  pendingRecord_[size_t(recNo)] = int64_t(log_.size()) - 1;
+  cache_.PutRecord(recNo, plain);
+  dirty_ = true;
+}
+
+bool TEasyDataManager::LogDue() const {
+  if (log_.empty()) return false;
+  if (log_.size() >= 10000) return true;
+  if (uint64_t(logBytes_) >= platform::FreePhysicalMemory() / 20) return true;
+  return platform::TickCountMs() - log_.front().Tick > 1000;
+}
+
+void TEasyDataManager::AfterChange() {
+  if (autoFlush_ && !readOnly_ && LogDue()) FlushBuffers();
+}
+
+void TEasyDataManager::WriteLog() {
+  for (const auto& e : log_) {
+    TAbstractFile* f = e.Blob ? bdf_.get() : dat_.get();
+    WriteAt(f, e.Offset, e.Data.data(), int64_t(e.Data.size()), "FlushBuffers");
+    if (!e.Blob) recordsOnDisk_ = std::max(recordsOnDisk_, e.RecNo + 1);
+  }
+  log_.clear();
+  logBytes_ = 0;
+  std::fill(pendingRecord_.begin(), pendingRecord_.end(), -1);
+}
+
+void TEasyDataManager::FlushBuffers() {
+  Guard g(lock_);
+  if (!active_ || readOnly_) return;
+  if (!dirty_ && !blobIndexDirty_ && log_.empty()) return;
+  // Records and BLOB blocks first, the BLOB index next, the header last: a crash at any point
+  // leaves a header that describes records already in the file.
+  bool blocks = false;
+  for (const auto& e : log_) blocks = blocks || e.Blob;
+  WriteLog();
+  dat_->Flush();
+  if (bdf_ && int64_t(bdf_->GetSize()) < int64_t(totalBlocks_) * blockSize_) {
+    bdf_->SetSize(int32_t(int64_t(totalBlocks_) * blockSize_));
+    blocks = true;
+  }
+  if (bdf_ && blocks) bdf_->Flush();
+  if (blobFieldCount_ > 0 && blobIndexDirty_) {
+    SaveBlobIndex();
+    bif_->Flush();
+  }
+  WriteHeaders();
+  int64_t exact = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
+  if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
+  recordsOnDisk_ = header_.RecordCount;
+  dat_->Flush();
+  dirty_ = false;
+}
+
+int32_t TEasyDataManager::AppendRecord(const uint8_t* buffer, int32_t currentIndex) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.AppendRecord - table is not opened.");
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.AppendRecord - table is read only.");
+  int32_t n = header_.RecordCount;
+  CheckFileLimit(int64_t(headerSize_) + (int64_t(n) + 1) * recordSize_, "AppendRecord");
+  if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == n) aaAddBLOBRecord();
+  if (n > 10) EnsureIndexesBuilt();
+  int32_t id = GetRecordID(buffer);
+  if (id > header_.LastID) header_.LastID = id;
+  ++header_.ChangeCount;
+  header_.RecordCount = n + 1;
+  QueueRecordWrite(n, buffer);
+  int32_t position = -1;
+  InsertIntoIndexes(n, buffer, currentIndex, position);
+  AfterChange();
+  return position;
+}
+
+int32_t TEasyDataManager::UpdateRecord(const uint8_t* buffer, int32_t recNo, int32_t currentIndex) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.UpdateRecord - table is not opened.");
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.UpdateRecord - table is read only.");
+  if (recNo < 0 || recNo >= header_.RecordCount)
+    throw EEngineError("Error in TEasyDataManager.UpdateRecord - invalid record number " + std::to_string(recNo) + ".");
+  if (header_.RecordCount > 10) EnsureIndexesBuilt();
+  std::vector<uint8_t> old(static_cast<size_t>(recordSize_));
+  ReadRecord(recNo, old.data());
+  std::vector<int32_t> maintained = MaintainedIndexes(currentIndex);
+  std::vector<int32_t> moved;
+  for (int32_t i : maintained) {
+    if (CompareKeys(i, old.data(), buffer) == 0) continue;
+    int32_t pos = FindRecordInIndex(i, recNo);
+    if (pos < 0) {
+      indexes_[size_t(i)].Built = false;
+      continue;
+    }
+    auto& order = indexes_[size_t(i)].Order;
+    order.erase(order.begin() + pos);
+    moved.push_back(i);
+  }
+  int32_t id = GetRecordID(buffer);
+  if (id > header_.LastID) header_.LastID = id;
+  ++header_.ChangeCount;
+  QueueRecordWrite(recNo, buffer);
+  int32_t position = -1;
+  for (int32_t i : moved) {
+    int32_t pos = FindInsertPosition(i, buffer);
+    auto& order = indexes_[size_t(i)].Order;
+    order.insert(order.begin() + pos, recNo);
+    if (i == currentIndex) position = pos;
+  }
+  if (position < 0 && currentIndex >= 0 && currentIndex < IndexCount()) {
+    IndexOrder(currentIndex);
+    position = FindRecordInIndex(currentIndex, recNo);
+  }
+  AfterChange();
+  return position;
+}
+
+int32_t TEasyDataManager::aaDeleteRecord(int32_t recNo, int32_t currentIndex) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.aaDeleteRecord - table is not opened.");
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.aaDeleteRecord - table is read only.");
+  if (recNo < 0 || recNo >= header_.RecordCount)
+    throw EEngineError("TEasyDataManager.aaDeleteRecord - invalid record Number, recPos = " + std::to_string(recNo));
+  if (header_.RecordCount > 10) EnsureIndexesBuilt();
+  int32_t last = header_.RecordCount - 1;
+  if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == header_.RecordCount) aaDeleteBLOBRecord(recNo);
+  std::vector<int32_t> maintained = MaintainedIndexes(currentIndex);
+  if (currentIndex >= 0 && currentIndex < IndexCount() && !indexes_[size_t(currentIndex)].Built) {
+    BuildIndex(currentIndex, true);  // the answer is a position in it
+    maintained.push_back(currentIndex);
+  }
+  int32_t position = -1;
+  for (int32_t i : maintained) {
+    int32_t pos = FindRecordInIndex(i, recNo);
+    if (pos < 0)
+      throw EEngineError("TEasyDataManager.aaDeleteRecord - invalid record Number, recPos = " + std::to_string(recNo));
+    auto& order = indexes_[size_t(i)].Order;
+    order.erase(order.begin() + pos);
+    if (i == currentIndex) position = pos;
+    if (recNo != last) {
+      int32_t q = FindRecordInIndex(i, last);
+      if (q < 0)
+        throw EEngineError("TEasyDataManager.aaDeleteRecord - invalid record Number, last = " + std::to_string(last));
+      order[size_t(q)] = recNo;
+    }
+  }
+  ++header_.ChangeCount;
+  std::vector<uint8_t> moved;
+  if (recNo != last) {
+    moved.resize(size_t(recordSize_));
+    ReadRecord(last, moved.data());
+  }
+  header_.RecordCount = last;
+  if (recNo != last) QueueRecordWrite(recNo, moved.data());
+  if (size_t(last) < pendingRecord_.size()) pendingRecord_[size_t(last)] = -1;
+  dirty_ = true;
+  AfterChange();
+  return position;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table password
+
+void TEasyDataManager::ChangeBufferEncryption(uint8_t* buffer, bool encrypt) {
+  if (!buffer) throw EEngineError("Error in TEasyDataManager.ChangeBufferEncryption - buffer 0 pointer.");
+  uint8_t* check = buffer + dataSize_ + 4 + nullMapSize_;
+  if (encrypt) {
+    try {
+      CheckStringField(buffer, size_t(dataSize_), check);
+    } catch (const std::exception&) {
+      throw EEngineError("Error in TEasyDataManager.CountBufferCrc - crc calc error, encoding");
+    }
+    try {
+      EncodeBuffer(buffer, size_t(dataSize_), password_);
+    } catch (const std::exception&) {
+      throw EEngineError("Error in TEasyDataManager.ChangeBufferEncryption - encoding error.");
+    }
+    return;
+  }
+  try {
+    DecodeBuffer(buffer, size_t(dataSize_), password_);
+  } catch (const std::exception&) {
+    throw EEngineError("Error in TEasyDataManager.ChangeBufferEncryption - decoding error.");
+  }
+  bool ok;
+  try {
+    ok = CheckStringMatches(check, buffer, size_t(dataSize_));
+  } catch (const std::exception&) {
+    throw EEngineError("Error in TEasyDataManager.ChangeBufferEncryption - crc calc error, decoding 2");
+  }
+  if (!ok) throw EEngineError("Error in TEasyDataManager.ChangeBufferEncryption - crc error, decoding");
+}
+
+bool TEasyDataManager::CheckTablePassword() {
+  Guard g(lock_);
+  if (password_.empty()) return false;
+  if (!header_.Encrypted || header_.RecordCount == 0) return true;
+  std::vector<uint8_t> rec(static_cast<size_t>(recordSize_));
+  ReadRawRecordFromFile(0, rec.data());
+  try {
+    DecodeBuffer(rec.data(), size_t(dataSize_), password_);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return CheckStringMatches(rec.data() + dataSize_ + 4 + nullMapSize_, rec.data(), size_t(dataSize_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// BLOBs
+
+TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t recNo, const char* op) {
+  return const_cast<TBlobValue&>(static_cast<const TEasyDataManager*>(this)->BlobAt(fieldNo, recNo, op));
+}
+
+const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const {
+  if (!active_) throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - table is not opened.");
+  if (fieldNo < 0 || fieldNo >= FieldCount() || fields_[size_t(fieldNo)].BlobIndex < 0)
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - field " + std::to_string(fieldNo) +
+                       " is not a BLOB field.");
+  if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - invalid record number " +
+                       std::to_string(recNo) + ".");
+  return blobGroups_[size_t(recNo)][size_t(fields_[size_t(fieldNo)].BlobIndex)];
+}
+
+void TEasyDataManager::aaAddBLOBRecord() {
+  Guard g(lock_);
+  if (int64_t(blobGroups_.size()) != header_.RecordCount)
+    throw EEngineError("TEasyDataManager.aaAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
+  blobGroups_.emplace_back(size_t(blobFieldCount_));
+  blobIndexDirty_ = true;
+}
+
+void TEasyDataManager::aaDeleteBLOBRecord(int32_t recNo) {
+  Guard g(lock_);
+  if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
+    throw EEngineError("Error in TEasyDataManager.aaDeleteBLOBRecord - invalid record number " +
+                       std::to_string(recNo) + ".");
+  for (auto& v : blobGroups_[size_t(recNo)]) ReleaseParts(v);
+  if (size_t(recNo) + 1 != blobGroups_.size()) blobGroups_[size_t(recNo)] = std::move(blobGroups_.back());
+  blobGroups_.pop_back();
+  blobIndexDirty_ = true;
+  dirty_ = true;
+}
+
+void TEasyDataManager::AlignBlobGroups() {
+  while (int64_t(blobGroups_.size()) > header_.RecordCount) {
+    for (auto& v : blobGroups_.back()) ReleaseParts(v);
+    blobGroups_.pop_back();
+  }
+  while (int64_t(blobGroups_.size()) < header_.RecordCount) blobGroups_.emplace_back(size_t(blobFieldCount_));
+  blobIndexDirty_ = true;
+}
+
+void TEasyDataManager::ReleaseParts(TBlobValue& v) {
+  if (!v.Parts.empty()) {
+    freeParts_.insert(freeParts_.end(), v.Parts.begin(), v.Parts.end());
+    blobIndexDirty_ = true;
+  }
+  v = TBlobValue{};
+}
+
+void TEasyDataManager::AllocateBlocks(int32_t count, std::vector<TBlobPart>& parts, const char* op) {
+  int32_t need = count;
+  while (need > 0 && !freeParts_.empty()) {
+    TBlobPart& p = freeParts_.back();
+    if (p.BlockCount > need) {
+      parts.push_back(TBlobPart{p.FirstBlock, need});
+      p.FirstBlock += need;
+      p.BlockCount -= need;
+      need = 0;
+    } else {
+      parts.push_back(p);
+      need -= p.BlockCount;
+      freeParts_.pop_back();
+    }
+  }
+  if (need > 0) {
+    // New blocks follow every block handed out so far, written or still in the log.
+    CheckFileLimit((int64_t(totalBlocks_) + need) * blockSize_, op);
+    parts.push_back(TBlobPart{totalBlocks_, need});
+    totalBlocks_ += need;
+  }
+}
+
+void TEasyDataManager::DeleteBLOBValue(int32_t fieldNo, int32_t recNo) {
+  Guard g(lock_);
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.DeleteBLOBValue - table is read only.");
+  ReleaseParts(BlobAt(fieldNo, recNo, "DeleteBLOBValue"));
+  blobIndexDirty_ = true;
+  dirty_ = true;
+}
+
+int32_t TEasyDataManager::BLOBSize(int32_t fieldNo, int32_t recNo) const {
+  return BlobAt(fieldNo, recNo, "BLOBSize").OriginalSize;
+}
+
+std::vector<TBlobPart> TEasyDataManager::BLOBParts(int32_t fieldNo, int32_t recNo) const {
+  return BlobAt(fieldNo, recNo, "BLOBParts").Parts;
+}
+
+void TEasyDataManager::WriteBLOBValue(const std::string& value, int32_t fieldNo, int32_t recNo) {
+  Guard g(lock_);
+  TBlobValue& v = BlobAt(fieldNo, recNo, "aaWriteBLOBValue");
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.aaWriteBLOBValue - table is read only.");
+  if (value.empty()) {
+    DeleteBLOBValue(fieldNo, recNo);
+    return;
+  }
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(value.data());
+  size_t size = value.size();
+  // Graphic fields may arrive with the 8-byte graphic prefix in front of a bitmap; only a graphic
+  // field drops it, so a file attachment that begins with the same bytes is stored whole.
+  static const uint8_t kPrefix[5] = {1, 0, 0, 0, 1};
+  if (fields_[size_t(fieldNo)].Type == ftGraphic && size >= 10 && std::memcmp(data, kPrefix, 5) == 0 &&
+      data[8] == 'B' && data[9] == 'M') {
+    data += 8;
+    size -= 8;
+  }
+  if (size > size_t(kMaxFileSize)) CheckFileLimit(int64_t(size), "aaWriteBLOBValue");
+  std::string check = CheckString(data, size);
+  std::vector<uint8_t> stored;
+  int mode = header_.CompressionMode;
+  if (mode != 0) {
+    if (!aaCompress(mode, data, size, stored))
+      throw EEngineError("Error in TEasyDataManager.aaWriteBLOBValue - aaCompress compressing error! mode = " +
+                         std::to_string(mode) + ", tSize = " + std::to_string(size) +
+                         ", hSize = " + std::to_string(stored.size()));
+  } else {
+    stored.assign(data, data + size);
+  }
+  if (header_.Encrypted) {
+    if (password_.empty())
+      throw EEngineError("Error in TEasyDataManager.aaWriteBLOBValue - no password specified.");
+    EncodeBuffer(stored.data(), stored.size(), password_);  // a cipher failure raises; nothing is stored
+  }
+  CheckFileLimit(int64_t(stored.size()), "aaWriteBLOBValue");
+  ReleaseParts(v);
+  int32_t blocks = int32_t((int64_t(stored.size()) + blockSize_ - 1) / blockSize_);
+  std::vector<TBlobPart> parts;
+  AllocateBlocks(blocks, parts, "aaWriteBLOBValue");
+  // Each part is queued as the stored bytes it holds; the flush extends the ".bdf" file to a whole
+  // number of blocks afterwards.
+  size_t at = 0;
+  uint64_t now = platform::TickCountMs();
+  for (const auto& p : parts) {
+    size_t len = std::min(size_t(p.BlockCount) * size_t(blockSize_), stored.size() - at);
+    TLogEntry e;
+    e.Blob = true;
+    e.Offset = int64_t(p.FirstBlock) * blockSize_;
+    e.Tick = now;
+    e.Data.assign(stored.begin() + long(at), stored.begin() + long(at + len));
+    at += len;
+    logBytes_ += int64_t(len);
+    log_.push_back(std::move(e));
+  }
+  v.Parts = std::move(parts);
+  v.StoredSize = int32_t(stored.size());
+  v.OriginalSize = int32_t(size);
+  v.CheckString = check;
+  blobIndexDirty_ = true;
+  dirty_ = true;
+}
+
+void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_t recNo) {
+  Guard g(lock_);
+  value.clear();
+  const TBlobValue* v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
+  if (v->Parts.empty()) return;
+  if (!log_.empty()) {
+    FlushBuffers();
+    v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
+  }
+  std::vector<uint8_t> stored;
+  stored.reserve(size_t(v->StoredSize));
+  for (const auto& p : v->Parts) {
+    size_t at = stored.size();
+    size_t len = std::min(size_t(p.BlockCount) * size_t(blockSize_), size_t(v->StoredSize) - at);
+    stored.resize(at + len);
+    ReadAt(bdf_.get(), int64_t(p.FirstBlock) * blockSize_, stored.data() + at, int64_t(len), "aaReadBLOBValue");
+    if (stored.size() == size_t(v->StoredSize)) break;
+  }
+  if (header_.Encrypted) {
+    if (password_.empty()) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - no password specified.");
+    DecodeBuffer(stored.data(), stored.size(), password_);
+  }
+  int mode = header_.CompressionMode;
+  std::vector<uint8_t> plain;
+  if (mode != 0) {
+    if (!aaDecompress(mode, stored.data(), stored.size(), size_t(v->OriginalSize), plain))
+      throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - decompressing error! mode = " +
+                         std::to_string(mode) + ", k = " + std::to_string(plain.size()) +
+                         ", tSize = " + std::to_string(v->OriginalSize) + ", hSize = " + std::to_string(v->StoredSize));
+  } else {
+    if (v->StoredSize < v->OriginalSize) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+    stored.resize(size_t(v->OriginalSize));
+    plain.swap(stored);
+  }
+  if (CheckString(plain.data(), plain.size()) != v->CheckString)
+    throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+  value.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
+}
+
+void TEasyDataManager::LoadBlobIndex() {
+  const std::string corrupted = "Table is corrupted - blob headers cannot be decompressed. TableName = " + tableName_;
+  const std::string damaged = "Table is corrupted - blob headers are damaged. TableName = " + tableName_;
+  int64_t size = bif_->GetSize();
+  if (size < 4) throw EEngineError(damaged);
+  std::vector<uint8_t> file(static_cast<size_t>(size));
+  ReadAt(bif_.get(), 0, file.data(), size, "LoadBlobIndex");
+  int64_t u = GetI32(file.data());
+  // zlib never expands by more than about 1032:1; a larger claim is damage, not a reason to allocate.
+  if (u < TBlobFileHeader::kEncodedLength || u > (size - 4) * 1040 + 64) throw EEngineError(damaged);
+  std::vector<uint8_t> image;
+  if (!aaDecompress(1, file.data() + 4, size_t(size - 4), size_t(u), image)) throw EEngineError(corrupted);
+  TBlobFileHeader head;
+  if (!head.Decode(image.data()) || head.BlobFieldCount != blobFieldCount_) throw EEngineError(damaged);
+  int64_t headersEnd = TBlobFileHeader::kEncodedLength +
+                       int64_t(head.RecordCount) * blobFieldCount_ * TBlobHeaderRec::kEncodedLength;
+  int64_t freeStart = u - int64_t(head.FreePartCount) * TBlobPart::kEncodedLength;
+  if (headersEnd > u || freeStart < headersEnd) throw EEngineError(damaged);
+  blockSize_ = head.BlockSize;
+  int64_t blocks = bdf_->GetSize() / blockSize_;
+  totalBlocks_ = int32_t(blocks);
+  auto readPart = [&](int64_t at, TBlobPart& p) {
+    p.FirstBlock = GetI32(image.data() + at);
+    p.BlockCount = GetI32(image.data() + at + 4);
+    return p.FirstBlock >= 0 && p.BlockCount > 0 && int64_t(p.FirstBlock) + p.BlockCount <= blocks;
+  };
+  blobGroups_.assign(size_t(head.RecordCount), std::vector<TBlobValue>(size_t(blobFieldCount_)));
+  const uint8_t* h = image.data() + TBlobFileHeader::kEncodedLength;
+  for (int32_t r = 0; r < head.RecordCount; ++r) {
+    for (int32_t b = 0; b < blobFieldCount_; ++b, h += TBlobHeaderRec::kEncodedLength) {
+      TBlobHeaderRec rec;
+      if (!rec.Decode(h)) throw EEngineError(damaged);
+      if (rec.PartCount == 0 || rec.StoredSize <= 0) continue;
+      if (int64_t(rec.PartsOffset) < headersEnd ||
+          int64_t(rec.PartsOffset) + int64_t(rec.PartCount) * TBlobPart::kEncodedLength > freeStart)
+        throw EEngineError(damaged);
+      TBlobValue& v = blobGroups_[size_t(r)][size_t(b)];
+      int64_t covered = 0;
+      for (int32_t k = 0; k < rec.PartCount; ++k) {
+        TBlobPart p;
+        if (!readPart(rec.PartsOffset + int64_t(k) * TBlobPart::kEncodedLength, p)) throw EEngineError(damaged);
+        covered += int64_t(p.BlockCount) * blockSize_;
+        v.Parts.push_back(p);
+      }
+      if (rec.StoredSize > covered) throw EEngineError(damaged);
+      v.StoredSize = rec.StoredSize;
+      v.OriginalSize = rec.OriginalSize;
+      v.CheckString = rec.CheckString;
+    }
+  }
+  freeParts_.clear();
+  for (int32_t k = 0; k < head.FreePartCount; ++k) {
+    TBlobPart p;
+    if (!readPart(freeStart + int64_t(k) * TBlobPart::kEncodedLength, p)) throw EEngineError(damaged);
+    freeParts_.push_back(p);
+  }
+  blobIndexDirty_ = false;
+}
+
+void TEasyDataManager::SaveBlobIndex() {
+  if (blobGroups_.empty()) {
+    bdf_->SetSize(0);
+    bif_->SetSize(0);
+    totalBlocks_ = 0;
+    freeParts_.clear();
+  }
+  int64_t headerCount = int64_t(blobGroups_.size()) * blobFieldCount_;
+  int64_t partCount = int64_t(freeParts_.size());
+  for (const auto& g : blobGroups_)
+    for (const auto& v : g)
+      if (v.StoredSize > 0) partCount += int64_t(v.Parts.size());
+  int64_t imageSize = TBlobFileHeader::kEncodedLength + headerCount * TBlobHeaderRec::kEncodedLength +
+                      partCount * TBlobPart::kEncodedLength;
+  CheckFileLimit(imageSize, "SaveBlobIndex");
+  std::vector<uint8_t> image(size_t(imageSize), 0);
+  TBlobFileHeader head;
+  head.BlockSize = blockSize_;
+  head.FreePartCount = int32_t(freeParts_.size());
+  head.BlobFieldCount = blobFieldCount_;
+  head.RecordCount = int32_t(blobGroups_.size());
+  head.Version = header_.Version;
+  head.Encode(image.data());
+  uint8_t* h = image.data() + TBlobFileHeader::kEncodedLength;
+  int64_t partsAt = TBlobFileHeader::kEncodedLength + headerCount * TBlobHeaderRec::kEncodedLength;
+  auto putPart = [&](const TBlobPart& p) {
+    PutI32(image.data() + partsAt, p.FirstBlock);
+    PutI32(image.data() + partsAt + 4, p.BlockCount);
+    partsAt += TBlobPart::kEncodedLength;
+  };
+  for (const auto& g : blobGroups_) {
+    for (const auto& v : g) {
+      TBlobHeaderRec rec;
+      if (v.StoredSize > 0) {
+        rec.PartCount = int32_t(v.Parts.size());
+        rec.PartsOffset = int32_t(partsAt);
+        rec.StoredSize = v.StoredSize;
+        rec.OriginalSize = v.OriginalSize;
+        rec.CheckString = v.CheckString;
+        for (const auto& p : v.Parts) putPart(p);
+      }
+      rec.Encode(h);
+      h += TBlobHeaderRec::kEncodedLength;
+    }
+  }
+  for (const auto& p : freeParts_) putPart(p);
+  std::vector<uint8_t> packed;
+  if (!aaCompress(1, image.data(), image.size(), packed))
+    throw EEngineError("Error in TEasyDataManager.SaveBlobIndex - blob headers cannot be compressed.");
+  std::vector<uint8_t> file(4 + packed.size());
+  PutI32(file.data(), int32_t(image.size()));
+  std::memcpy(file.data() + 4, packed.data(), packed.size());
+  WriteAt(bif_.get(), 0, file.data(), int64_t(file.size()), "SaveBlobIndex");
+  if (bif_->GetSize() != int32_t(file.size())) bif_->SetSize(int32_t(file.size()));
+  blobIndexDirty_ = false;
+}

@@ -1,0 +1,334 @@
+// TEasyDataManager: the one object per open table that owns the table's four files and everything
+// read from them.
+//
+//   name.dat  table header, field headers, then RecordCount fixed-size records
+//   name.idx  index definitions and complete index orders (ETblBuildIndex.cpp)
+//   name.bif  BLOB index: the BLOB headers, part lists and free-part list, zlib-compressed
+//   name.bdf  BLOB data blocks
+//
+// Records are dense: record n lies at HeaderSize + n * RecordSize; deleting moves the last record
+// into the gap. Every record carries a 32-bit identifier that stays with it. Changes go to a
+// write-behind log and reach the files on a flush, in this order: records and BLOB blocks, then
+// the BLOB index, then the header, so that a crash leaves the old header over valid records.
+// Every offset is computed in 64 bits; a table file that would pass 2^31-1 bytes is refused.
+//
+// A record buffer is RecordSize bytes in the stored form, plain (never encrypted): the field
+// slots, the identifier, the null map (bit set = NULL) and the check field.
+//
+// A re-entrant lock guards every public operation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ETblFileManage.h"
+#include "engine/tables/ETblRecordsArray.h"
+#include "engine/tables/ETblTableFormat.h"
+
+// A field of a table being created. An auto-increment field (type 14) becomes the identifier
+// when it is the first one, an integer field otherwise. Size is the declared size of strings,
+// wide strings (characters) and bytes.
+struct TTableFieldDef {
+  std::string Name;
+  int DataType = 0;
+  int32_t Size = 0;
+  bool Required = false;
+};
+
+// An index declared with a new table. Field lists are names separated by "," or ";".
+struct TTableIndexDef {
+  std::string Name;
+  std::string Fields;
+  std::string CaseInsFields;
+  std::string DescFields;
+  int Options = 0;
+};
+
+struct TTableCreateParams {
+  bool Encrypted = false;
+  std::string Password;
+  int CompressionMode = 0;   // 0 none, 1 zlib; 2 and 3 are refused
+  int32_t BlockSize = 512;   // 512 when not positive
+  bool AutoIndexes = false;
+};
+
+struct TTableOpenParams {
+  std::string Password;
+  bool ReadOnly = false;
+  bool CacheEnabled = true;
+  int32_t RecordCacheHint = 1000;  // -1 gives 1000 records per page
+};
+
+// A field as the manager holds it: the stored header plus its offset in the record.
+struct TFieldInfo {
+  std::string Name;
+  int Type = 0;
+  int32_t Size = 0;  // bytes in the record
+  bool Required = false;
+  int32_t Offset = 0;
+  int32_t BlobIndex = -1;  // position among the BLOB fields, -1 for other fields
+};
+
+// One index in memory: its definition, its order (record numbers) and the built flag.
+struct TTableIndex {
+  tblformat::TIndexHeader Def;
+  std::vector<int32_t> Order;
+  bool Built = false;
+};
+
+// One comparison for GetMatchedRecordsArray.
+enum TIndexCompareOp { icoEqual, icoNotEqual, icoLess, icoLessEqual, icoGreater, icoGreaterEqual };
+
+class TEasyDataManager {
+ public:
+  // Answer of OpenTable / ConnectDataset when the table password check fails.
+  static constexpr int kInvalidPassword = 253;
+
+  TEasyDataManager(TAbstractPlainFileSystem* store, std::string tableName);
+  ~TEasyDataManager();  // closes an open table; never raises
+
+  TEasyDataManager(const TEasyDataManager&) = delete;
+  TEasyDataManager& operator=(const TEasyDataManager&) = delete;
+
+  std::recursive_mutex& Lock() { return lock_; }
+
+  // ---- table lifetime -------------------------------------------------------------------
+  // Creates the four files (two without BLOB fields) and leaves the table closed.
+  void CreateTable(const std::vector<TTableFieldDef>& fields, const std::vector<TTableIndexDef>& indexes,
+                   const TTableCreateParams& params);
+  // 0 when open; kInvalidPassword when the table is encrypted and the password does not fit
+  // (the files are closed again). Every other failure raises.
+  int OpenTable(const TTableOpenParams& params);
+  // Flushes, saves stale indexes and frees everything. When the changes cannot be written the
+  // table is freed all the same and EEngineError is raised; what earlier flushes wrote stays.
+  void CloseTable();
+  bool Active() const { return active_; }
+  void FlushBuffers();
+  void SaveTableHeaders();
+  // Flushes, saves the indexes and copies the table's files (the BLOB files only when the table
+  // has BLOB fields) into another store, replacing files of the same names there.
+  void SaveInMemoryTable(TAbstractPlainFileSystem* target);
+  void DeleteTable();
+  void RenameTable(const std::string& newName);
+  void EmptyTable();
+
+  // Shared use by datasets: the first connection opens the table, later ones join (and must give
+  // the same password when the table is encrypted); the last disconnection closes it.
+  int ConnectDataset(const TTableOpenParams& params);
+  void DisconnectDataset();
+  int ConnectionCount() const { return connections_; }
+
+  // While on (the default), every change checks the write-behind log and writes it out when it
+  // holds 10,000 entries, a twentieth of the free memory, or an entry older than 1000 ms.
+  void SetAutoFlush(bool on) { autoFlush_ = on; }
+
+  // ---- structure ------------------------------------------------------------------------
+  const std::string& TableName() const { return tableName_; }
+  const tblformat::TTableHeader& Header() const { return header_; }
+  int32_t FieldCount() const { return int32_t(fields_.size()); }
+  const TFieldInfo& Field(int32_t i) const { return fields_.at(size_t(i)); }
+  // Field number of a name (without regard to case); -1 for the identifier field's name.
+  int32_t InternalGetFieldNo(const std::string& name) const;
+  int32_t DataSize() const { return dataSize_; }
+  int32_t NullMapSize() const { return nullMapSize_; }
+  int32_t TrailerSize() const { return recordSize_ - dataSize_; }
+  int32_t RecordSize() const { return recordSize_; }
+  int32_t HeaderSize() const { return headerSize_; }
+  int32_t RecordCount() const { return header_.RecordCount; }
+  int32_t ChangeCount() const { return header_.ChangeCount; }
+  int32_t LastID() const { return header_.LastID; }
+  int32_t BlobFieldCount() const { return blobFieldCount_; }
+  int32_t BlockSize() const { return blockSize_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool Encrypted() const { return header_.Encrypted != 0; }
+  int CompressionMode() const { return header_.CompressionMode; }
+
+  // ---- record buffers -------------------------------------------------------------------
+  // Every field NULL, identifier LastID + 1.
+  void InitRecordBuffer(uint8_t* buffer) const;
+  bool IsFieldNull(const uint8_t* buffer, int32_t fieldNo) const;
+  void SetFieldNull(uint8_t* buffer, int32_t fieldNo, bool isNull) const;
+  uint8_t* FieldData(uint8_t* buffer, int32_t fieldNo) const { return buffer + fields_.at(size_t(fieldNo)).Offset; }
+  const uint8_t* FieldData(const uint8_t* buffer, int32_t fieldNo) const {
+    return buffer + fields_.at(size_t(fieldNo)).Offset;
+  }
+  int32_t GetRecordID(const uint8_t* buffer) const { return tblformat::GetI32(buffer + dataSize_); }
+  void SetRecordID(uint8_t* buffer, int32_t id) const { tblformat::PutI32(buffer + dataSize_, id); }
+
+  // ---- records --------------------------------------------------------------------------
+  // Copies record n (plain) into buffer (RecordSize bytes).
+  void ReadRecord(int32_t recNo, uint8_t* buffer);
+  // Answers the record's position in index currentIndex.
+  int32_t AppendRecord(const uint8_t* buffer, int32_t currentIndex = 0);
+  int32_t UpdateRecord(const uint8_t* buffer, int32_t recNo, int32_t currentIndex = 0);
+  // Deletes record n (the last record moves into slot n). Answers the position in index
+  // currentIndex where the deleted record stood.
+  int32_t aaDeleteRecord(int32_t recNo, int32_t currentIndex = 0);
+
+  // ---- BLOBs ----------------------------------------------------------------------------
+  void aaAddBLOBRecord();                   // empty BLOB headers for a new record
+  void aaDeleteBLOBRecord(int32_t recNo);   // frees record n's values; the last group moves to n
+  void ReadBLOBValue(std::string& value, int32_t fieldNo, int32_t recNo);
+  void WriteBLOBValue(const std::string& value, int32_t fieldNo, int32_t recNo);
+  void DeleteBLOBValue(int32_t fieldNo, int32_t recNo);
+  int32_t BLOBSize(int32_t fieldNo, int32_t recNo) const;  // original size of the value
+  std::vector<tblformat::TBlobPart> BLOBParts(int32_t fieldNo, int32_t recNo) const;
+  const std::vector<tblformat::TBlobPart>& FreeParts() const { return freeParts_; }
+  int32_t TotalBlocks() const { return totalBlocks_; }
+
+  // ---- table password -------------------------------------------------------------------
+  bool CheckTablePassword();
+  // Encrypt: store the check string of the data bytes in the trailer, then encrypt the data
+  // bytes. Decrypt: decrypt them and verify the check string (raises on a mismatch).
+  void ChangeBufferEncryption(uint8_t* buffer, bool encrypt);
+
+  // ---- indexes (ETblBuildIndex.cpp) ------------------------------------------------------
+  int32_t IndexCount() const { return int32_t(indexes_.size()); }
+  const tblformat::TIndexHeader& IndexDef(int32_t i) const { return indexes_.at(size_t(i)).Def; }
+  bool IndexBuilt(int32_t i) const { return indexes_.at(size_t(i)).Built; }
+  // The order of index i (built first when needed): record numbers in key order.
+  const std::vector<int32_t>& IndexOrder(int32_t i);
+  int32_t FindIndex(const std::string& name) const;  // without regard to case; -1 when absent
+  bool AutoIndexes() const;  // more than one index whose name begins with "@"
+  void InternalAddIndex(const std::string& name, const std::string& fields, const std::string& caseInsFields,
+                        const std::string& descFields, int options, bool deferSave = false);
+  std::string CreateTemporaryIndex(const std::string& fields, const std::string& descFields,
+                                   const std::string& caseInsFields);
+  void DeleteIndex(const std::string& name, bool deferSave = false);
+  void BuildIndex(int32_t i, bool showProgress = false);
+  void RebuildAllIndexes();
+  void EnsureIndexesBuilt();
+  int32_t FindRecordInIndex(int32_t i, int32_t recNo);
+  int32_t FindInsertPosition(int32_t i, const uint8_t* buffer);
+  // Key comparison of two record buffers under index i.
+  int CompareKeys(int32_t i, const uint8_t* a, const uint8_t* b) const;
+  void SaveIndexes();
+  void LoadIndexes();
+
+  // The records whose value of field fieldNo (-1: the identifier) satisfies "value op x", x
+  // taken from valueBuffer (a record buffer holding x in the field's slot; x is NULL when the
+  // field's null bit is set there). NULL is the lowest value. partial: strings compare over the
+  // length of x only. Found by binary search in an ascending index on that field with the asked
+  // case sensitivity (a temporary index is made when there is none). Appends the record numbers
+  // in index order to records (when given) and answers their number.
+  int32_t GetMatchedRecordsArray(int32_t fieldNo, TIndexCompareOp op, const uint8_t* valueBuffer, bool partial,
+                                 bool caseInsensitive, std::vector<int32_t>* records);
+  // The same over a given index, whose first field is compared.
+  int32_t GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexCompareOp op, const uint8_t* valueBuffer,
+                                        bool partial, bool caseInsensitive, std::vector<int32_t>* records);
+
+  // Progress of index building: stage 0 start, 1 done; percent 0..100.
+  std::function<void(int stage, int percent)> OnBuildIndexesProgress;
+
+  // ---- counters, for tests and benchmarks -----------------------------------------------
+  struct TStats {
+    int64_t RecordsReadFromFile = 0;  // records read from the ".dat" file
+    int64_t FileReads = 0;            // read calls on the ".dat" file
+    int64_t IndexBuilds = 0;          // orders sorted
+  };
+  const TStats& Stats() const { return stats_; }
+  void ResetStats() { stats_ = TStats{}; }
+
+ private:
+  struct TBlobValue {  // one BLOB header in memory
+    int32_t StoredSize = 0;
+    int32_t OriginalSize = 0;
+    std::string CheckString;
+    std::vector<tblformat::TBlobPart> Parts;
+  };
+  struct TLogEntry {
+    bool Blob = false;     // false: a record of the ".dat" file
+    int64_t Offset = 0;    // byte offset in its file
+    int32_t RecNo = -1;    // record entries
+    uint64_t Tick = 0;
+    std::vector<uint8_t> Data;  // stored form (encrypted when the table is)
+  };
+
+  // files
+  void OpenFiles(bool create);
+  void CloseFiles();
+  void FreeTable();
+  std::string FileName(const char* ext) const { return tableName_ + ext; }
+  void ReadAt(TAbstractFile* f, int64_t pos, void* buffer, int64_t count, const char* op);
+  void WriteAt(TAbstractFile* f, int64_t pos, const void* buffer, int64_t count, const char* op);
+  void CheckFileLimit(int64_t size, const char* op) const;
+
+  // structure
+  void ComputeLayout();
+  void ReadTableHeader();
+  void WriteHeaders();
+  bool OldLayout() const { return header_.Version < 4.49; }
+  void ConfigureCache(const TTableOpenParams& params);
+
+  // records
+  void LoadRecordsFromFile(int32_t first, int32_t count, uint8_t* buffer);
+  void ReadRawRecordFromFile(int32_t recNo, uint8_t* buffer);
+  void QueueRecordWrite(int32_t recNo, const uint8_t* plain);
+  void AfterChange();
+  void WriteLog();
+  bool LogDue() const;
+
+  // BLOBs
+  void LoadBlobIndex();
+  void SaveBlobIndex();
+  void AllocateBlocks(int32_t count, std::vector<tblformat::TBlobPart>& parts, const char* op);
+  void ReleaseParts(TBlobValue& v);
+  TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op);
+  const TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const;
+  void AlignBlobGroups();
+
+  // indexes
+  void ClearIndexes() { indexes_.clear(); }
+  void CreateAutomaticIndexes(bool perField);
+  std::vector<int32_t> MaintainedIndexes(int32_t currentIndex);
+  void NoteChangeForBurst();
+  int CompareValue(int32_t fieldNo, bool caseInsensitive, const uint8_t* a, const uint8_t* b) const;
+  int CompareFieldToValue(int32_t fieldNo, bool caseInsensitive, bool partial, const uint8_t* rec,
+                          const uint8_t* value) const;
+  void ReportProgress(int stage, int percent);
+  void InsertIntoIndexes(int32_t recNo, const uint8_t* buffer, int32_t currentIndex, int32_t& position);
+
+  std::recursive_mutex lock_;
+  TAbstractPlainFileSystem* store_;
+  std::string tableName_;
+  bool active_ = false;
+  bool readOnly_ = false;
+  bool autoFlush_ = true;
+  bool dirty_ = false;  // something in memory differs from the files
+  int connections_ = 0;
+  std::string password_;
+
+  std::unique_ptr<TAbstractFile> dat_, idx_, bif_, bdf_;
+
+  tblformat::TTableHeader header_;
+  std::vector<TFieldInfo> fields_;
+  int32_t dataSize_ = 0, nullMapSize_ = 0, recordSize_ = 0, headerSize_ = 0;
+  int32_t blobFieldCount_ = 0;
+
+  // BLOB index
+  int32_t blockSize_ = 512;
+  int32_t totalBlocks_ = 0;  // blocks of the ".bdf" file including those still in the log
+  std::vector<std::vector<TBlobValue>> blobGroups_;  // per record, one per BLOB field
+  std::vector<tblformat::TBlobPart> freeParts_;
+  bool blobIndexDirty_ = false;
+
+  // cache and log
+  TaaRecordsArray cache_;
+  std::vector<TLogEntry> log_;
+  std::vector<int64_t> pendingRecord_;  // per record number: newest log entry, -1 none
+  int64_t logBytes_ = 0;
+  int32_t recordsOnDisk_ = 0;  // records the ".dat" file holds
+
+  // indexes
+  std::vector<TTableIndex> indexes_;
+  int32_t savedIndexChangeCount_ = -1;
+  uint64_t lastChangeTick_ = 0;
+  int32_t burstCount_ = 0;
+  bool rebuildingAll_ = false;
+
+  TStats stats_;
+};

@@ -1,0 +1,82 @@
+// The record cache of a table.
+#include "engine/tables/ETblRecordsArray.h"
+
+#include <cstring>
+
+#include "engine/ETblExcept.h"
+#include "engine/platform/PlatformClock.h"
+
+void TaaRecordsArray::Configure(int32_t pageCount, int32_t pageRecords, int32_t recordSize, TLoader loader) {
+  pages_.assign(size_t(pageCount < 1 ? 1 : pageCount), TPage{});
+  pageRecords_ = pageRecords < 1 ? 1 : pageRecords;
+  recordSize_ = recordSize;
+  loader_ = std::move(loader);
+  byFirst_.clear();
+}
+
+void TaaRecordsArray::Clear() {
+  for (auto& p : pages_) {
+    p = TPage{};
+  }
+  byFirst_.clear();
+}
+
+int32_t TaaRecordsArray::GetPageToUse() {
+  uint64_t now = platform::TickCountMs();
+  int32_t lru = -1, leastUsed = -1;
+  for (int32_t i = 0; i < int32_t(pages_.size()); ++i) {
+    const TPage& p = pages_[size_t(i)];
+    if (p.First < 0) return i;
+    if (now - p.LastUse > 100 && (lru < 0 || p.LastUse < pages_[size_t(lru)].LastUse)) lru = i;
+    if (leastUsed < 0 || p.UseCount < pages_[size_t(leastUsed)].UseCount) leastUsed = i;
+  }
+  if (lru >= 0) return lru;
+  if (leastUsed >= 0) return leastUsed;
+  throw EEngineError("TaaRecordsArray.GetPageToUse - There are no free pages.");
+}
+
+void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
+  int32_t first = n - n % pageRecords_;
+  auto it = byFirst_.find(first);
+  int32_t slot;
+  if (it != byFirst_.end()) {
+    slot = it->second;
+  } else {
+    slot = GetPageToUse();
+    TPage& p = pages_[size_t(slot)];
+    if (p.First >= 0) byFirst_.erase(p.First);
+    p.First = -1;
+    int32_t count = recordCount - first < pageRecords_ ? recordCount - first : pageRecords_;
+    p.Data.resize(size_t(count) * size_t(recordSize_));
+    loader_(first, count, p.Data.data());  // may raise: the page stays empty
+    p.First = first;
+    p.Count = count;
+    p.UseCount = 0;
+    byFirst_[first] = slot;
+  }
+  TPage& p = pages_[size_t(slot)];
+  if (n - first >= p.Count) {
+    // The page was loaded when the table was shorter: load it again.
+    byFirst_.erase(p.First);
+    p.First = -1;
+    GetRecord(n, recordCount, out);
+    return;
+  }
+  p.LastUse = platform::TickCountMs();
+  ++p.UseCount;
+  std::memcpy(out, p.Data.data() + size_t(n - first) * size_t(recordSize_), size_t(recordSize_));
+}
+
+void TaaRecordsArray::PutRecord(int32_t n, const uint8_t* data) {
+  int32_t first = n - n % pageRecords_;
+  auto it = byFirst_.find(first);
+  if (it == byFirst_.end()) return;
+  TPage& p = pages_[size_t(it->second)];
+  if (n - first >= p.Count) {
+    // A record beyond the page's loaded end (an append): drop the page, it reloads when read.
+    byFirst_.erase(it);
+    p.First = -1;
+    return;
+  }
+  std::memcpy(p.Data.data() + size_t(n - first) * size_t(recordSize_), data, size_t(recordSize_));
+}

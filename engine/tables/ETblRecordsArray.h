@@ -1,0 +1,46 @@
+// TaaRecordsArray: the record cache of one table, in pages of consecutive records.
+//
+// A page holds records [first, first + PageRecords) in plain (decrypted) form. The owner loads a
+// page through a callback and writes into cached records as they change, so a cached record is
+// always the newest image. A page to reuse is an empty one, else the least recently used page
+// untouched for more than 100 ms, else the least used one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class TaaRecordsArray {
+ public:
+  // Loads records [first, first + count) into the given buffer (count * recordSize bytes).
+  using TLoader = std::function<void(int32_t first, int32_t count, uint8_t* buffer)>;
+
+  TaaRecordsArray() = default;
+  void Configure(int32_t pageCount, int32_t pageRecords, int32_t recordSize, TLoader loader);
+
+  int32_t PageCount() const { return int32_t(pages_.size()); }
+  int32_t PageRecords() const { return pageRecords_; }
+
+  // Copies record n out of the cache, loading its page when needed. recordCount bounds the page.
+  void GetRecord(int32_t n, int32_t recordCount, uint8_t* out);
+  // Replaces record n when its page is cached; otherwise does nothing.
+  void PutRecord(int32_t n, const uint8_t* data);
+  void Clear();
+
+ private:
+  struct TPage {
+    int32_t First = -1;  // -1: empty
+    int32_t Count = 0;
+    uint64_t LastUse = 0;
+    uint64_t UseCount = 0;
+    std::vector<uint8_t> Data;
+  };
+  int32_t GetPageToUse();
+
+  std::vector<TPage> pages_;
+  std::unordered_map<int32_t, int32_t> byFirst_;  // page's first record -> slot
+  int32_t pageRecords_ = 1;
+  int32_t recordSize_ = 0;
+  TLoader loader_;
+};

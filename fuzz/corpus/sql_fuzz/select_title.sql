@@ -1,0 +1,1 @@
+Select * from cheat where upper(titel) like upper('%it''s%')  order by titel

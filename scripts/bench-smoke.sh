@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of the release tree once in its quick form, so that the benchmarks
+# keep building and working. Asserts nothing about time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="$root/build/release/bin"
+for name in $(ls "$root/bench"); do
+  [ -d "$root/bench/$name" ] || continue
+  prog="$bin/$name"
+  if [ ! -x "$prog" ]; then
+    echo "missing benchmark program: $prog" >&2
+    exit 1
+  fi
+  echo "-- $name"
+  "$prog" --quick
+done

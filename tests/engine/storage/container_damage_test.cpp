@@ -1,0 +1,221 @@
+// Damaged and hostile container files, and the database password.
+#include <algorithm>
+#include <functional>
+
+#include "engine/storage/ESFSPassword.h"
+#include "engine/storage/container_fixture.h"
+
+using namespace container_test;
+
+namespace {
+
+const char kCorrupted[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
+
+struct Layout {
+  int32_t dirPage = 0, mapPage = 0, dataPage = 0;
+  size_t dirBytes = 0;
+};
+
+class DamageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto fs = CreateContainer(path_);
+    PutFile(*fs, "a", Pattern(5000, 1));
+    PutFile(*fs, "b", Pattern(100, 2));
+    layout_.dirPage = fs->Directory().Pages()[0];
+    layout_.dirBytes = size_t(fs->Directory().EntriesPerPage()) * 512;
+    const auto& maps = fs->PageMaps().GetMaps(fs->Directory().ReadItem(0));
+    layout_.mapPage = maps.MapPages[0];
+    layout_.dataPage = maps.DataPages[0];
+    fs.reset();
+    original_ = ReadAll(path_);
+  }
+
+  TempFolder dir_;
+  std::string path_ = dir_.File("d.edb");
+  Layout layout_;
+  Bytes original_;
+};
+
+TEST_F(DamageTest, TamperedFilesGiveClearErrors) {
+  const size_t H = kPartHeader;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&, const Layout&)> mutate;
+    const char* openError;  // expected exception text on open (prefix), or nullptr
+    const char* readError;  // expected exception text when reading "a" (prefix), or nullptr
+    int32_t readCode;       // expected LastError after a short read of "a", or 0 for a good read
+  };
+  auto header32 = [H](size_t at, uint32_t v) {
+    return [H, at, v](Bytes& b, const Layout&) {
+      Put32(b, H + at, v);
+      FixHeaderChecksum(b);
+    };
+  };
+  const Case cases[] = {
+      {"header byte changed", [H](Bytes& b, const Layout&) { b[H + 100] ^= 1; }, kCorrupted, nullptr, 0},
+      {"signature changed", [H](Bytes& b, const Layout&) { b[H + 2] = 'X'; }, kCorrupted, nullptr, 0},
+      {"version changed with checksum", header32(12, 0x3F800000), nullptr, nullptr, 0},
+      {"page size zero", header32(16, 0), kCorrupted, nullptr, 0},
+      {"page size absurd", header32(16, 1u << 30), kCorrupted, nullptr, 0},
+      {"extent page count zero", header32(20, 0), kCorrupted, nullptr, 0},
+      {"entry count beyond the directory pages", header32(44, 1000), kCorrupted, nullptr, 0},
+      {"map counts too small", header32(32, 0), "TFreeSpaceManager.Create - PFSPageCount", nullptr, 0},
+      {"directory chain loops",
+       [H](Bytes& b, const Layout& l) {
+         Put32(b, H + 36, 2);
+         FixHeaderChecksum(b);
+         Put32(b, PageOffset(l.dirPage, 4096), uint32_t(l.dirPage));
+       },
+       "TDIRManager.Load - can not load page", nullptr, 0},
+      {"unterminated name",
+       [](Bytes& b, const Layout& l) {
+         std::fill_n(b.begin() + long(PageOffset(l.dirPage, 4096) + 32 + 224), 260, 'A');
+         FixPageChecksum(b, l.dirPage, 4096, l.dirBytes);
+       },
+       "TDIRManager.Load - invalid directory entry, itemNo = 0", nullptr, 0},
+      {"size implies more pages than exist",
+       [](Bytes& b, const Layout& l) {
+         Put32(b, PageOffset(l.dirPage, 4096) + 32 + 4 + 4, 0x100);  // Size high word: 2^40
+         FixPageChecksum(b, l.dirPage, 4096, l.dirBytes);
+       },
+       nullptr, "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", 0},
+      {"map names a page outside the container",
+       [](Bytes& b, const Layout& l) {
+         Put32(b, PageOffset(l.mapPage, 4096) + 32, 999999);
+         FixPageChecksum(b, l.mapPage, 4096, 4064);
+       },
+       nullptr, "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", 0},
+      {"data page altered", [](Bytes& b, const Layout& l) { b[PageOffset(l.dataPage, 4096) + 40] ^= 0xFF; }, nullptr,
+       nullptr, -11},
+      {"part size smaller than the part header", [](Bytes& b, const Layout&) { Put32(b, 8, 100); },
+       "File d.edb has corrupted header.", nullptr, 0},
+      {"cut inside the header", [](Bytes& b, const Layout&) { b.resize(400); }, kCorrupted, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = original_;
+    c.mutate(b, layout_);
+    WriteAll(path_, b);
+    try {
+      auto fs = OpenContainer(path_);
+      EXPECT_EQ(nullptr, c.openError) << "opened";
+      const int32_t h = fs->FileOpen("a", kESFSModeRead);
+      ASSERT_GE(h, 0);
+      Bytes got(5000);
+      try {
+        const int32_t n = fs->FileRead(h, got.data(), 5000);
+        EXPECT_EQ(nullptr, c.readError) << "read did not fail";
+        if (c.readCode == 0) {
+          EXPECT_EQ(5000, n);
+          EXPECT_EQ(Pattern(5000, 1), got);
+        } else {
+          EXPECT_LT(n, 5000);
+          EXPECT_EQ(c.readCode, fs->LastError());
+        }
+      } catch (const EEngineError& e) {
+        ASSERT_NE(nullptr, c.readError) << e.what();
+        EXPECT_EQ(0, std::string(e.what()).rfind(c.readError, 0)) << e.what();
+      }
+      fs->FileClose(h);
+      // The other file is untouched by damage to this one.
+      if (c.readError != nullptr || c.readCode != 0) {
+        EXPECT_EQ(Pattern(100, 2), GetFile(*fs, "b"));
+      }
+    } catch (const EEngineError& e) {
+      ASSERT_NE(nullptr, c.openError) << e.what();
+      EXPECT_EQ(0, std::string(e.what()).rfind(c.openError, 0)) << e.what();
+      EXPECT_EQ(b, ReadAll(path_)) << "a refused file was changed";
+    }
+  }
+}
+
+class PasswordTest : public ::testing::Test {
+ protected:
+  TempFolder dir_;
+  std::string path_ = dir_.File("p.edb");
+};
+
+TEST_F(PasswordTest, OpeningWithPasswords) {
+  const std::string longest(32, 'k');
+  struct Case {
+    std::string created, given;
+    bool opens;
+  } cases[] = {
+      {"secret", "secret", true}, {"secret", "Secret", false}, {"secret", "", false},
+      {"", "anything", true},     {"", "", true},              {longest, longest, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.created + "/" + c.given);
+    {
+      auto fs = CreateContainer(path_, 4096, 8, c.created);
+      EXPECT_EQ(!c.created.empty(), fs->IsEncrypted());
+      PutFile(*fs, "f", Pattern(6000, 9));
+    }
+    EXPECT_EQ(!c.created.empty(), TESingleFileSystem::IsEncrypted(path_));
+    EXPECT_EQ(c.opens, TESingleFileSystem::CheckPassword(path_, c.given));
+    try {
+      auto fs = OpenContainer(path_, c.given);
+      EXPECT_TRUE(c.opens);
+      EXPECT_EQ(Pattern(6000, 9), GetFile(*fs, "f"));
+    } catch (const EEngineError& e) {
+      EXPECT_FALSE(c.opens) << e.what();
+      EXPECT_EQ("TESingleFileSystem.Create - invalid password specified, file name = \"" + path_ + "\"",
+                std::string(e.what()));
+    }
+  }
+  try {
+    CreateContainer(path_, 4096, 8, std::string(33, 'k'));
+    ADD_FAILURE();
+  } catch (const EEngineError& e) {
+    EXPECT_STREQ("Password length should be shorter then 32", e.what());
+  }
+}
+
+TEST_F(PasswordTest, EncryptedContainersHideTheirContentAndDiffer) {
+  const std::string other = dir_.File("q.edb");
+  const Bytes plain(4064 * 2, 'Z');
+  for (const std::string& p : {path_, other}) {
+    auto fs = CreateContainer(p, 4096, 8, "same");
+    PutFile(*fs, "f", plain);
+  }
+  const Bytes a = ReadAll(path_), b = ReadAll(other);
+  EXPECT_NE(Bytes(a.begin() + 280 + 52, a.begin() + 280 + 84), Bytes(b.begin() + 280 + 52, b.begin() + 280 + 84));
+  EXPECT_EQ(a.end(), std::search(a.begin(), a.end(), plain.begin(), plain.begin() + 64));
+  // The page bytes differ although content and password are the same.
+  EXPECT_NE(a, b);
+  for (const std::string& p : {path_, other}) {
+    auto fs = OpenContainer(p, "same");
+    EXPECT_EQ(plain, GetFile(*fs, "f"));
+  }
+}
+
+TEST_F(PasswordTest, WrongPasswordPassingTheKeyCheckDestroysNothing) {
+  {
+    auto fs = CreateContainer(path_, 4096, 8, "right");
+    PutFile(*fs, "f", Pattern(3000, 5));
+    PutFile(*fs, "g", Pattern(10, 6));
+  }
+  const Bytes before = ReadAll(path_);
+  // Find a wrong password whose decrypted key passes the 16-bit check.
+  std::string wrong;
+  for (int i = 0; i < 2000000 && wrong.empty(); ++i) {
+    const std::string candidate = "w" + std::to_string(i);
+    std::string key;
+    if (OpenPasswordBlock(&before[280 + 52], candidate, key)) wrong = candidate;
+  }
+  ASSERT_FALSE(wrong.empty());
+  EXPECT_TRUE(TESingleFileSystem::CheckPassword(path_, wrong));
+  try {
+    OpenContainer(path_, wrong);
+    ADD_FAILURE() << "opened with a wrong key";
+  } catch (const EEngineError& e) {
+    EXPECT_EQ("TESingleFileSystem.Create - invalid password specified, file name = \"" + path_ + "\"",
+              std::string(e.what()));
+  }
+  EXPECT_EQ(before, ReadAll(path_));
+  auto fs = OpenContainer(path_, "right");
+  EXPECT_EQ(Pattern(3000, 5), GetFile(*fs, "f"));
+}
+
+}  // namespace

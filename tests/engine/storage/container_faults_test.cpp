@@ -1,0 +1,107 @@
+// Failing writes below the container: every k-th write fails (once, or from then on as after a
+// crash of the medium). The operation in progress reports an error; afterwards the container
+// still opens, every file that was not being written reads back intact, and no page is owned
+// twice or owned while marked free.
+#include "engine/platform/PlatformFaults.h"
+#include "engine/storage/container_fixture.h"
+
+using namespace container_test;
+
+namespace {
+
+struct FaultCase {
+  const char* name;
+  platform::TFaultKind kind;
+  bool persistent;
+  const char* password;
+};
+
+class ContainerFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+// The work done under faults; answers false at the first failure it sees.
+bool Work(TESingleFileSystem& fs) {
+  const int32_t h = fs.FileOpen("victim", kESFSModeReadWrite);
+  if (h < 0) return false;
+  const Bytes data = Pattern(20000, 77);
+  bool ok = fs.FileSeek(h, 0, 1000) == 1000 && fs.FileWrite(h, data.data(), int32_t(data.size())) == 20000 &&
+            fs.FileSetSize(h, 7000) == 7000 && fs.FileSeek(h, 2, 0) == 7000 &&
+            fs.FileWrite(h, data.data(), 5000) == 5000;
+  fs.FileClose(h);
+  if (!ok) return false;
+  const int32_t f = fs.FileOpen("fresh", kESFSModeCreate);
+  if (f < 0) return false;
+  ok = fs.FileWrite(f, data.data(), 9000) == 9000;
+  fs.FileClose(f);
+  return ok && fs.FileRename("victim", "renamed") && fs.FileDelete("gone") && fs.FileCreate("empty") >= 0;
+}
+
+TEST_P(ContainerFaultTest, EveryKthWriteFails) {
+  const FaultCase fc = GetParam();
+  TempFolder dir;
+  const std::string base = dir.File("base.edb"), path = dir.File("work.edb");
+  {
+    auto fs = CreateContainer(base, 1024, 2, fc.password);
+    PutFile(*fs, "keep1", Pattern(5000, 1));
+    PutFile(*fs, "victim", Pattern(2000, 2));
+    PutFile(*fs, "keep2", Pattern(300, 3));
+    PutFile(*fs, "gone", Pattern(3000, 4));
+  }
+  const Bytes pristine = ReadAll(base);
+  int faultsSeen = 0;
+  for (int64_t k = 1; k < 1000; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k));
+    WriteAll(path, pristine);
+    int64_t fired = 0;
+    {
+      auto fs = OpenContainer(path, fc.password);
+      bool completed = false;
+      std::string error;
+      {
+        platform::TFaultPlan plan;
+        plan.Ops = platform::foWrite;
+        plan.Nth = k;
+        plan.Kind = fc.kind;
+        plan.Persistent = fc.persistent;
+        platform::TScopedFault fault(plan);
+        try {
+          completed = Work(*fs);
+        } catch (const EEngineError& e) {
+          error = e.what();
+          EXPECT_FALSE(error.empty());
+        }
+        fired = platform::TFaults::Fired();
+      }
+      if (fired == 0) {
+        ASSERT_TRUE(completed) << error;
+        break;  // the work needs fewer than k writes: every position has been tried
+      }
+      ++faultsSeen;
+      // The failure is reported, not swallowed.
+      EXPECT_FALSE(completed) << "a failed write went unnoticed";
+    }
+    std::unique_ptr<TESingleFileSystem> fs;
+    ASSERT_NO_THROW(fs = OpenContainer(path, fc.password));
+    EXPECT_EQ(Pattern(5000, 1), GetFile(*fs, "keep1"));
+    EXPECT_EQ(Pattern(300, 3), GetFile(*fs, "keep2"));
+    const TESFSCheckReport report = CheckContainer(*fs);
+    EXPECT_TRUE(report.SoundButLost()) << Problems(report);
+    // The container keeps working after the failure.
+    PutFile(*fs, "after", Pattern(4000, 5));
+    EXPECT_EQ(Pattern(4000, 5), GetFile(*fs, "after"));
+  }
+  EXPECT_GT(faultsSeen, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ContainerFaultTest,
+                         ::testing::Values(FaultCase{"crash", platform::TFaultKind::Fail, true, ""},
+                                           FaultCase{"one failure", platform::TFaultKind::Fail, false, ""},
+                                           FaultCase{"disk full", platform::TFaultKind::NoSpace, true, "pw"},
+                                           FaultCase{"one disk full", platform::TFaultKind::NoSpace, false, "pw"}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });
+
+}  // namespace
