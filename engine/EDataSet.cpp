@@ -763,6 +763,7 @@ void TDataSet::ClearBuffers() {
 }
 
 void TDataSet::SetActive(bool value) {
+  TOperationScope scope(this);
   if (value) {
     if (state_ != dsInactive) return;
     if (BeforeOpen) BeforeOpen(*this);
@@ -828,6 +829,7 @@ void TDataSet::DoAfterScroll() {
 }
 
 void TDataSet::First() {
+  TOperationScope scope(this);
   CheckBrowseMode();
   DoBeforeScroll();
   InternalFirst();
@@ -841,6 +843,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Last() {
+  TOperationScope scope(this);
   CheckBrowseMode();
   DoBeforeScroll();
   InternalLast();
@@ -857,6 +860,7 @@ void TDataSet::Next() { MoveBy(1); }
 void TDataSet::Prior() { MoveBy(-1); }
 
 int TDataSet::MoveBy(int distance) {
+  TOperationScope scope(this);
   CheckBrowseMode();
   int moved = 0;
   DoBeforeScroll();
@@ -918,6 +922,7 @@ void TDataSet::ResyncBuffer() {
 }
 
 void TDataSet::Resync() {
+  TOperationScope scope(this);
   CheckActive();
   UpdateCursorPos();
   ResyncBuffer();
@@ -933,6 +938,7 @@ void TDataSet::GotoRecNo(int recNo) {
 }
 
 void TDataSet::SetRecNo(int value) {
+  TOperationScope scope(this);
   CheckBrowseMode();
   // Bounded by the visible records, not by the table.
   if (value < 1 || value > GetRecordCount() || value == GetRecNo()) return;
@@ -940,6 +946,7 @@ void TDataSet::SetRecNo(int value) {
 }
 
 void TDataSet::Refresh() {
+  TOperationScope scope(this);
   CheckBrowseMode();
   if (BeforeRefresh) BeforeRefresh(*this);
   UpdateCursorPos();
@@ -965,6 +972,7 @@ void TDataSet::CheckOperation(Op op, const TDataSetErrorEvent& onError) {
 }
 
 void TDataSet::Edit() {
+  TOperationScope scope(this);
   if (IsEditState(state_)) return;
   if (!hasRecord_) {
     Insert();
@@ -986,6 +994,7 @@ void TDataSet::Insert() { BeginInsertAppend(false); }
 void TDataSet::Append() { BeginInsertAppend(true); }
 
 void TDataSet::BeginInsertAppend(bool append) {
+  TOperationScope scope(this);
   CheckBrowseMode();
   if (!GetCanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
   if (BeforeInsert) BeforeInsert(*this);
@@ -1035,6 +1044,7 @@ void TDataSet::UpdateRecord() {
 }
 
 void TDataSet::Post() {
+  TOperationScope scope(this);
   if (!IsEditState(state_)) {
     CheckActive();
     return;
@@ -1050,6 +1060,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  TOperationScope scope(this);
   if (!IsEditState(state_)) return;
   DataEvent(deCheckBrowseMode);
   if (BeforeCancel) BeforeCancel(*this);
@@ -1068,6 +1079,7 @@ void TDataSet::Cancel() {
 }
 
 void TDataSet::Delete() {
+  TOperationScope scope(this);
   CheckActive();
   if (state_ == dsInsert) {
     Cancel();
@@ -1088,6 +1100,7 @@ void TDataSet::Delete() {
 }
 
 void TDataSet::CheckBrowseMode() {
+  TOperationScope scope(this);
   CheckActive();
   DataEvent(deCheckBrowseMode);
   if (IsEditState(state_)) {
@@ -1165,6 +1178,7 @@ TBookmark TDataSet::GetBookmark() {
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  TOperationScope scope(this);
   if (!bookmark) return;
   CheckBrowseMode();
   DoBeforeScroll();
@@ -1239,6 +1253,7 @@ std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(TField* field, TBlobStre
 }
 
 bool TDataSet::ReadRecordAt(int recNo, std::vector<TVariant>& values) {
+  TOperationScope scope(this);
   if (!Active() || recNo < 1) return false;
   TRecordBuffer b;
   if (!FetchAt(recNo - 1, b)) return false;
@@ -1336,6 +1351,7 @@ int TDataSet::FindRecordIndex(const std::string& keyFields, const TVariant& keyV
 }
 
 bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+  TOperationScope scope(this);
   CheckBrowseMode();
   const int index = FindRecordIndex(keyFields, keyValues, options);
   if (index < 0) return false;
@@ -1344,6 +1360,7 @@ bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues, T
 }
 
 TVariant TDataSet::Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) {
+  TOperationScope scope(this);
   CheckBrowseMode();
   const int index = FindRecordIndex(keyFields, keyValues, 0);
   if (index < 0) return TVariant::Null();
@@ -1379,6 +1396,10 @@ void TDataSet::DataEvent(TDataEvent event, const void* info) {
 // TDataSource
 
 TDataSource::~TDataSource() {
+  // A source being freed tells its links, not its own handlers.
+  OnStateChange = nullptr;
+  OnDataChange = nullptr;
+  OnUpdateData = nullptr;
   SetDataSet(nullptr);
   std::vector<TDataLink*> links = links_;
   for (TDataLink* l : links) {

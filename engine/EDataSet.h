@@ -656,6 +656,20 @@ class TDataSet {
   virtual void DoBeforeScroll();
   virtual void DoAfterScroll();
 
+  // Around every public operation (a concrete dataset takes its lock here); nested calls pair up.
+  virtual void EnterOperation() {}
+  virtual void LeaveOperation() {}
+  class TOperationScope {
+   public:
+    explicit TOperationScope(TDataSet* ds) : ds_(ds) { ds_->EnterOperation(); }
+    ~TOperationScope() { ds_->LeaveOperation(); }
+    TOperationScope(const TOperationScope&) = delete;
+    TOperationScope& operator=(const TOperationScope&) = delete;
+
+   private:
+    TDataSet* ds_;
+  };
+
   // ---- helpers for concrete datasets ----
   TRecordBuffer& MutableBuffer() { return buffer_; }
   void SetState(TDataSetState value);

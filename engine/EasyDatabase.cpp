@@ -38,6 +38,16 @@ std::mutex& SessionListLock() {
 
 bool g_sessionListAlive = false;
 
+// Every database object, so that a session finds the ones placed for it before they are opened.
+std::mutex& AllDatabasesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<TEasyDatabase*>& AllDatabases() {
+  static std::vector<TEasyDatabase*> all;
+  return all;
+}
+
 }  // namespace
 
 void RaiseSessionError(int code, const std::string& argument, const std::string& component) {
@@ -59,15 +69,29 @@ void RaiseSessionError(int code, const std::string& argument, const std::string&
   throw ETblException(code, message, component);
 }
 
-std::mutex& TEasyEngineLock::Mutex() {
-  static std::mutex lock;
+std::recursive_mutex& TEasyEngineLock::Mutex() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
 // ---------------------------------------------------------------------------------------------
 // TEasySessionList
 
-TEasySessionList::TEasySessionList() { g_sessionListAlive = true; }
+TEasySessionList::TEasySessionList() {
+  // Everything the sessions use while they shut down is made first, so that it outlives them.
+  SessionListLock();
+  TEasyEngineLock::Mutex();
+  AllDatabasesLock();
+  AllDatabases();
+  TEasyDatabaseManager::ManagerCount();
+  TPFSManager::Instance();
+  g_sessionListAlive = true;
+}
+
+TEasySessionList::~TEasySessionList() {
+  default_.reset();
+  g_sessionListAlive = false;
+}
 
 TEasySessionList& TEasySessionList::Instance() {
   static TEasySessionList list;
@@ -251,6 +275,17 @@ TEasyDatabase* TEasySession::OpenDatabase(const std::string& databaseName, const
         break;
       }
     if (!found) found = FindDatabase(databaseName);
+    if (!found) {
+      // A database placed for this session that has not been opened yet.
+      std::lock_guard<std::mutex> g(AllDatabasesLock());
+      for (TEasyDatabase* db : AllDatabases()) {
+        const std::string session = db->SessionName().empty() ? "Default" : db->SessionName();
+        if (!db->Temporary() && SameName(db->DatabaseName(), databaseName) && SameName(session, sessionName_)) {
+          found = db;
+          break;
+        }
+      }
+    }
   } else {
     for (TEasyDatabase* db : databases_)
       if (!fileName.empty() && SameName(db->DatabaseFileName(), fileName)) {
@@ -306,7 +341,10 @@ void TEasySession::CloseDatabase(TEasyDatabase* database) {
 // ---------------------------------------------------------------------------------------------
 // TEasyDatabase
 
-TEasyDatabase::TEasyDatabase() = default;
+TEasyDatabase::TEasyDatabase() {
+  std::lock_guard<std::mutex> g(AllDatabasesLock());
+  AllDatabases().push_back(this);
+}
 
 TEasyDatabase::~TEasyDatabase() {
   try {
@@ -315,6 +353,9 @@ TEasyDatabase::~TEasyDatabase() {
     // A destructor cannot report; Close already released what it could.
   }
   if (session_ && g_sessionListAlive) session_->RemoveDatabase(this);
+  std::lock_guard<std::mutex> g(AllDatabasesLock());
+  auto& all = AllDatabases();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 void TEasyDatabase::CheckInactive(const std::string& detail) const {

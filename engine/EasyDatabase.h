@@ -56,10 +56,11 @@ constexpr int kForeignSession = 1084;
 // Raises the numbered exception of this layer with its fixed message (the argument fills "%s").
 [[noreturn]] void RaiseSessionError(int code, const std::string& argument = {}, const std::string& component = {});
 
-// The engine-wide lock. Sessions take it; nothing else should.
+// The engine-wide lock. Sessions take it; nothing else should. Re-entrant, so that one thread
+// may work with datasets of two sessions at once (a master in one, a detail in another).
 class TEasyEngineLock {
  public:
-  static std::mutex& Mutex();
+  static std::recursive_mutex& Mutex();
 };
 
 // Per-session holder of a string list; created when a session becomes active.
@@ -165,6 +166,7 @@ class TEasySessionList {
  private:
   friend class TEasySession;
   TEasySessionList();
+  ~TEasySessionList();
   void Add(TEasySession* session);
   void Remove(TEasySession* session);
   std::vector<TEasySession*> sessions_;

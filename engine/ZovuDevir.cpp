@@ -1,10 +1,21 @@
 // The engine's datasets: table and query cursors and their links. See ZovuDevir.h.
 #include "engine/ZovuDevir.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "engine/tables/ETblDataManager.h"
+#include "engine/tables/ETblSearch.h"
+#include "engine/tables/ETblSearchTable.h"
+
 namespace {
 
-[[noreturn]] void TableLayerMissing() {
-  throw EEngineError("TEasyDataset.OpenTable - the table layer is not available.");
+// Operations of the dataset layer that are declared but not built yet refuse plainly.
+[[noreturn]] void NotAvailable(const char* operation) {
+  throw EEngineError(std::string("TEasyDataset.") + operation + " - this operation is not available yet.");
 }
 
 }  // namespace
@@ -31,16 +42,6 @@ void TEasyQueryDataLink::CheckBrowseMode() {
 
 // ---------------------------------------------------------------------------------------------
 // TEasyDataset
-
-TEasyDataset::TEasyDataset() = default;
-
-TEasyDataset::~TEasyDataset() {
-  try {
-    Close();
-  } catch (...) {
-    // Closing in a destructor cannot report.
-  }
-}
 
 void TEasyDataset::SetSessionName(const std::string& name) {
   if (name == sessionName_) return;
@@ -111,57 +112,869 @@ void TEasyDataset::SetConnectionFlag(int flag, bool on) {
   }
 }
 
-void TEasyDataset::SetKey() { TableLayerMissing(); }
-void TEasyDataset::EditKey() { TableLayerMissing(); }
-bool TEasyDataset::GotoKey() { TableLayerMissing(); }
-void TEasyDataset::SetRangeStart() { TableLayerMissing(); }
-void TEasyDataset::SetRangeEnd() { TableLayerMissing(); }
-void TEasyDataset::ApplyRange() { TableLayerMissing(); }
-void TEasyDataset::CancelRange() { TableLayerMissing(); }
-void TEasyDataset::CreateTable() { TableLayerMissing(); }
-void TEasyDataset::DeleteTable() { TableLayerMissing(); }
-void TEasyDataset::RenameTable(const std::string&) { TableLayerMissing(); }
-void TEasyDataset::EmptyTable() { TableLayerMissing(); }
+// ---------------------------------------------------------------------------------------------
+// Table handles: one TEasyDataManager per table and store, shared by every dataset on it.
+
+namespace {
+
+struct TTableHandle {
+  TAbstractPlainFileSystem* Store = nullptr;
+  std::string Name;
+  std::unique_ptr<TEasyDataManager> Table;
+};
+
+std::recursive_mutex& HandleListLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::vector<std::unique_ptr<TTableHandle>>& Handles() {
+  static std::vector<std::unique_ptr<TTableHandle>> handles;
+  return handles;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+// Opens (or joins) the table; raises the open messages of the dataset layer.
+TEasyDataManager* AcquireTable(TAbstractPlainFileSystem* store, const std::string& name, const TTableOpenParams& params) {
+  std::lock_guard<std::recursive_mutex> g(HandleListLock());
+  const std::string prefix = "TEasyDataset.OpenTable - table \"" + name + "\"";
+  auto& list = Handles();
+  TTableHandle* handle = nullptr;
+  for (auto& h : list)
+    if (h->Store == store && SameName(h->Name, name)) handle = h.get();
+  bool created = false;
+  if (!handle) {
+    if (name.empty() || !store->FileExists(name + ".dat")) throw EEngineError(prefix + " does not exist.");
+    auto h = std::make_unique<TTableHandle>();
+    h->Store = store;
+    h->Name = name;
+    h->Table = std::make_unique<TEasyDataManager>(store, name);
+    handle = h.get();
+    list.push_back(std::move(h));
+    created = true;
+  }
+  auto drop = [&] {
+    if (!created) return;
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->get() == handle) {
+        list.erase(it);
+        break;
+      }
+  };
+  int rc = 0;
+  try {
+    rc = handle->Table->ConnectDataset(params);
+  } catch (const std::exception& e) {
+    const std::string cause = e.what();
+    drop();
+    if (cause.find("Inavlid password") != std::string::npos || cause.find("nvalid password") != std::string::npos)
+      throw EEngineError("TEasyDataset.OpenTable - invalid password.");
+    if (cause.find("annot open file") != std::string::npos || cause.find("not found") != std::string::npos)
+      throw EEngineError(prefix + " does not exist or some files of table are missed or locked.");
+    if (cause.find("blob") != std::string::npos || cause.find("BLOB") != std::string::npos)
+      throw EEngineError(prefix + " has a corrupted blob headers.");
+    // The cause is kept after the fixed text so that a damaged file is named.
+    throw EEngineError("TEasyDataset.OpenTable - error. " + cause);
+  }
+  if (rc == TEasyDataManager::kInvalidPassword) {
+    drop();
+    if (params.Password.empty()) throw EEngineError("TEasyDataset.OpenTable - no password specified.");
+    throw EEngineError("TEasyDataset.OpenTable - invalid password.");
+  }
+  return handle->Table.get();
+}
+
+void ReleaseTable(TEasyDataManager* table) {
+  std::lock_guard<std::recursive_mutex> g(HandleListLock());
+  auto& list = Handles();
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if ((*it)->Table.get() != table) continue;
+    std::unique_ptr<TTableHandle> doomed;
+    try {
+      table->DisconnectDataset();
+    } catch (...) {
+      if (table->ConnectionCount() == 0) list.erase(it);
+      throw;
+    }
+    if (table->ConnectionCount() == 0) {
+      doomed = std::move(*it);
+      list.erase(it);
+    }
+    return;
+  }
+}
+
+// Windows-1252 <-> UTF-16 for wide string fields.
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::u16string Widen(const std::string& s) {
+  std::u16string w;
+  for (unsigned char c : s) w.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+  return w;
+}
+
+std::string Narrow(const std::u16string& w) {
+  std::string s;
+  for (char16_t c : w) {
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+      s.push_back(static_cast<char>(c));
+      continue;
+    }
+    char out = '?';
+    for (int k = 0; k < 32; ++k)
+      if (kCp1252High[k] == c) out = static_cast<char>(0x80 + k);
+    s.push_back(out);
+  }
+  return s;
+}
+
+// Days from 1 January of year 1 (day 1) to 30 December 1899.
+constexpr double kDateDelta = 693594.0;
+constexpr double kMsPerDay = 86400000.0;
+
+// Families of field types whose values compare with each other.
+int TypeFamily(int type) {
+  if (IsIntegerType(static_cast<TFieldType>(type)) || IsFloatType(static_cast<TFieldType>(type))) return 1;
+  if (type == ftString || type == ftWideString || type == ftMemo || type == ftFmtMemo) return 2;
+  if (IsDateType(static_cast<TFieldType>(type))) return 3;
+  if (type == ftBoolean) return 4;
+  return 0;
+}
+
+}  // namespace
+
+// The open table, the visible records list and the cursor of one dataset.
+class TEasyTableCursor {
+ public:
+  TEasyDataManager* Table = nullptr;
+  std::vector<int32_t> Visible;  // record positions in the order of the current index
+  int Cursor = -1;
+  int CurrentIndex = -1;
+  int32_t LastChange = -1;
+  int StoredFields = 0;  // fields of the table; a record identifier field follows them
+  bool HasIdField = false;
+  int Suspended = 0;
+  // BLOB values written through the fields of the active record, by field number - 1.
+  std::vector<bool> BlobDirty;
+  // BLOB values read for the active record (loaded when first asked for).
+  mutable std::map<int, std::string> BlobCache;
+  mutable int32_t BlobCacheRecord = -1;
+};
+
+TEasyDataset::TEasyDataset() = default;
+
+TEasyDataset::~TEasyDataset() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing in a destructor cannot report.
+  }
+}
+
+void TEasyDataset::EnterOperation() {
+  TEasySessionList& list = TEasySessionList::Instance();
+  TEasySession* session = sessionName_.empty() ? list.DefaultSession() : list.FindSession(sessionName_);
+  if (!session) session = list.DefaultSession();
+  session->Enter();
+  opSessions_.push_back(session);
+}
+
+void TEasyDataset::LeaveOperation() {
+  if (opSessions_.empty()) return;
+  TEasySession* session = opSessions_.back();
+  opSessions_.pop_back();
+  session->Leave();
+}
+
+TEasyDataManager* TEasyDataset::Table() const { return cursor_ ? cursor_->Table : nullptr; }
+int TEasyDataset::CurrentIndex() const { return cursor_ ? cursor_->CurrentIndex : -1; }
+
+bool TEasyDataset::GetCanModify() { return !readOnly_ && !queryReadOnly_ && !effectiveReadOnly_; }
+
+std::vector<std::string> TEasyDataset::IndexFieldList(int i) const {
+  std::vector<std::string> names;
+  TEasyDataManager* t = Table();
+  if (!t || i < 0 || i >= t->IndexCount()) return names;
+  for (int32_t f : t->IndexDef(i).FieldNumbers)
+    names.push_back(f < 0 ? t->Header().IDFieldName : t->Field(f).Name);
+  return names;
+}
+
+bool TEasyDataset::GetIsIndexField(const TField* field) const {
+  for (const auto& n : IndexFieldList(CurrentIndex()))
+    if (SameName(n, field->FieldName())) return true;
+  return false;
+}
+
+void TEasyDataset::SetKey() { NotAvailable("SetKey"); }
+void TEasyDataset::EditKey() { NotAvailable("EditKey"); }
+bool TEasyDataset::GotoKey() { NotAvailable("GotoKey"); }
+void TEasyDataset::SetRangeStart() { NotAvailable("SetRangeStart"); }
+void TEasyDataset::SetRangeEnd() { NotAvailable("SetRangeEnd"); }
+void TEasyDataset::ApplyRange() { NotAvailable("ApplyRange"); }
+void TEasyDataset::CancelRange() { NotAvailable("CancelRange"); }
+namespace {
+bool TableBusy(TAbstractPlainFileSystem* store, const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(HandleListLock());
+  for (auto& h : Handles())
+    if (h->Store == store && SameName(h->Name, name)) return true;
+  return false;
+}
+}  // namespace
+
+void TEasyDataset::CreateTable() {
+  if (Active()) throw EEngineError("TEasyDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
+  auto* table = dynamic_cast<TZovuDevir*>(this);
+  const int blockSize = table ? table->BLOBBlockSize() : 512;
+  if (blockSize <= 0) throw EEngineError("TEasyDataSet.InternalCreateTable - BlobBlockSize must be > 0");
+  if (password_.size() > 255) throw EEngineError("TEasyDataSet.InternalCreateTable - password is longer than 255 characters.");
+  // Persistent fields missing from FieldDefs are added to it first.
+  for (int i = 0; i < Fields().Count(); ++i) {
+    TField* f = Fields()[i];
+    if (f->FieldKind() == fkData && FieldDefs().IndexOf(f->FieldName()) < 0)
+      FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+  }
+  std::vector<TTableFieldDef> fields;
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef& d = FieldDefs()[i];
+    fields.push_back({d.Name, d.DataType, d.Size, d.Required});
+  }
+  std::vector<TTableIndexDef> indexes;
+  for (int i = 0; i < IndexDefs().Count(); ++i) {
+    const TIndexDef& d = IndexDefs()[i];
+    indexes.push_back({d.Name, d.Fields, d.CaseInsFields, d.DescFields, static_cast<int>(d.Options)});
+  }
+  TTableCreateParams params;
+  params.Encrypted = table ? table->Encrypted() : false;
+  params.Password = password_;
+  params.BlockSize = blockSize;
+  params.CompressionMode = table && table->BLOBCompression() != clNone ? 1 : 0;
+  SetConnectionFlag(1, true);
+  try {
+    TAbstractPlainFileSystem* store = database_->Store();
+    if (TableBusy(store, tableName_)) throw EEngineError("TEasyDataSet.InternalCreateTable - Table is busy, table " + tableName_);
+    TEasyDataManager creator(store, tableName_);
+    creator.CreateTable(fields, indexes, params);
+  } catch (...) {
+    SetConnectionFlag(1, false);
+    throw;
+  }
+  SetConnectionFlag(1, false);
+}
+
+void TEasyDataset::DeleteTable() {
+  if (Active()) throw EEngineError("Error in TEasyDataset.InternalDeleteTable - table is opened.");
+  SetConnectionFlag(1, true);
+  try {
+    TAbstractPlainFileSystem* store = database_->Store();
+    if (TableBusy(store, tableName_)) throw EEngineError("TEasyDataSet.InternalDeleteTable - Table is busy, table " + tableName_);
+    TEasyDataManager doomed(store, tableName_);
+    doomed.DeleteTable();
+  } catch (...) {
+    SetConnectionFlag(1, false);
+    throw;
+  }
+  SetConnectionFlag(1, false);
+}
+void TEasyDataset::RenameTable(const std::string&) { NotAvailable("RenameTable"); }
+void TEasyDataset::EmptyTable() { NotAvailable("EmptyTable"); }
 void TEasyDataset::AddIndex(const std::string&, const std::string&, TIndexOptions, const std::string&,
                             const std::string&) {
-  TableLayerMissing();
+  NotAvailable("AddIndex");
 }
-void TEasyDataset::DeleteIndex(const std::string&) { TableLayerMissing(); }
-void TEasyDataset::SaveTable() { TableLayerMissing(); }
+void TEasyDataset::DeleteIndex(const std::string&) { NotAvailable("DeleteIndex"); }
+void TEasyDataset::SaveTable() { NotAvailable("SaveTable"); }
 
 bool TEasyDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+  for (const auto& v : keyValues.IsArray() ? keyValues.Items() : std::vector<TVariant>{keyValues})
+    if (v.IsEmpty()) throw EEngineError("TEasyDataset.PrepareAndLocate - Unsupported variant type 0");
   return TDataSet::Locate(keyFields, keyValues, options);
 }
 
 TVariant TEasyDataset::Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) {
+  for (const auto& v : keyValues.IsArray() ? keyValues.Items() : std::vector<TVariant>{keyValues})
+    if (v.IsEmpty()) throw EEngineError("TEasyDataset.PrepareAndLocate - Unsupported variant type 0");
   return TDataSet::Lookup(keyFields, keyValues, resultFields);
 }
 
 std::unique_ptr<TBlobStream> TEasyDataset::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  if (!Table()) throw EEngineError("Error in TEasyDataSet.InternalCreateBLOBStream - table is not opened.");
+  if (mode != bmRead && !GetCanModify())
+    throw EEngineError("Error in TEasyDataset.CreateBlobStream - Dataset is read only!");
   return TDataSet::CreateBlobStream(field, mode);
 }
 
-void TEasyDataset::InternalOpen() { TableLayerMissing(); }
-void TEasyDataset::InternalClose() {}
-bool TEasyDataset::IsCursorOpen() const { return false; }
-void TEasyDataset::InternalFirst() {}
-void TEasyDataset::InternalLast() {}
-TGetResult TEasyDataset::GetRecord(TRecordBuffer&, TGetMode, bool) { return grEOF; }
-void TEasyDataset::InternalPost() { TableLayerMissing(); }
-void TEasyDataset::InternalDelete() { TableLayerMissing(); }
-void TEasyDataset::InternalRefresh() {}
-void TEasyDataset::InternalGotoBookmark(const TBookmark&) {}
-void TEasyDataset::InternalSetToRecord(const TRecordBuffer&) {}
+// ---- opening and closing ----
+
+void TEasyDataset::InternalOpen() {
+  TEasySession* session = TEasySessionList::Instance().GetSession(sessionName_);
+  TEasySessionGuard guard(session);
+  SetConnectionFlag(0, true);
+  try {
+    TAbstractPlainFileSystem* store = database_ ? database_->Store() : nullptr;
+    if (!store) throw EEngineError("TEasyDataset.OpenTable - error.");
+    effectiveReadOnly_ = database_->ReadOnly() || (database_->Manager() && database_->Manager()->ReadOnly());
+    TTableOpenParams params;
+    params.Password = password_;
+    params.ReadOnly = readOnly_ || effectiveReadOnly_;
+    params.CacheEnabled = cacheEnabled_;
+    auto cursor = std::make_unique<TEasyTableCursor>();
+    cursor->Table = AcquireTable(store, tableName_, params);
+    cursor_ = std::move(cursor);
+    TEasyDataManager* t = cursor_->Table;
+    if (t->ReadOnly()) effectiveReadOnly_ = true;
+
+    FieldDefs().Clear();
+    cursor_->StoredFields = t->FieldCount();
+    for (int32_t i = 0; i < t->FieldCount(); ++i) {
+      const TFieldInfo& info = t->Field(i);
+      int size = info.Size;
+      if (info.Type == ftString) size = info.Size - 1;
+      if (info.Type == ftWideString) size = info.Size - 2;
+      if (IsBlobType(static_cast<TFieldType>(info.Type)) || IsIntegerType(static_cast<TFieldType>(info.Type)) ||
+          IsFloatType(static_cast<TFieldType>(info.Type)) || IsDateType(static_cast<TFieldType>(info.Type)) ||
+          info.Type == ftBoolean)
+        size = 0;
+      FieldDefs().Add(info.Name, static_cast<TFieldType>(info.Type), size, info.Required);
+    }
+    cursor_->HasIdField = t->Header().IDFieldMode == tblformat::kIDFieldModeAutoInc && !t->Header().IDFieldName.empty();
+    if (cursor_->HasIdField) FieldDefs().Add(t->Header().IDFieldName, ftAutoInc);
+    cursor_->BlobDirty.assign(static_cast<size_t>(FieldDefs().Count()), false);
+
+    IndexDefs().Clear();
+    for (int32_t i = 0; i < t->IndexCount(); ++i) {
+      const tblformat::TIndexHeader& h = t->IndexDef(i);
+      std::string fields, desc, caseIns;
+      const std::vector<std::string> names = IndexFieldList(i);
+      for (size_t k = 0; k < names.size(); ++k) {
+        fields += (k ? ";" : "") + names[k];
+        if (!h.AscendingBit(static_cast<int>(k))) desc += (desc.empty() ? "" : ";") + names[k];
+        if (h.CaseBit(static_cast<int>(k))) caseIns += (caseIns.empty() ? "" : ";") + names[k];
+      }
+      TIndexOptions options = 0;
+      if (h.IndexOptions & tblformat::ixPrimary) options |= ixPrimary;
+      if ((h.IndexOptions & tblformat::ixUnique) && (h.FieldNumbers.empty() || h.FieldNumbers[0] >= 0 || cursor_->HasIdField))
+        options |= ixUnique;
+      if (h.Descending) options |= ixDescending;
+      if (h.CaseInsensitive) options |= ixCaseInsensitive;
+      TIndexDef& def = IndexDefs().Add(h.IndexName, fields, options);
+      def.DescFields = desc;
+      def.CaseInsFields = caseIns;
+    }
+    cursor_->CurrentIndex = t->IndexCount() > 0 ? 0 : -1;
+    ++cursor_->Suspended;
+    SelectIndexOnOpen();
+    --cursor_->Suspended;
+    RebuildVisible();
+    cursor_->Cursor = -1;
+  } catch (...) {
+    if (cursor_ && cursor_->Table) {
+      try {
+        ReleaseTable(cursor_->Table);
+      } catch (...) {
+      }
+    }
+    cursor_.reset();
+    SetConnectionFlag(0, false);
+    throw;
+  }
+}
+
+void TEasyDataset::InternalClose() {
+  if (!cursor_) return;
+  TEasyDataManager* t = cursor_->Table;
+  cursor_.reset();
+  std::exception_ptr failure;
+  try {
+    if (t) ReleaseTable(t);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  SetConnectionFlag(0, false);
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool TEasyDataset::IsCursorOpen() const { return cursor_ != nullptr; }
+
+// ---- the visible records list ----
+
+void TEasyDataset::RebuildVisible() {
+  if (!cursor_ || cursor_->Suspended > 0) return;
+  TEasyDataManager* t = cursor_->Table;
+  std::lock_guard<std::recursive_mutex> g(t->Lock());
+  int32_t keep = -1;
+  if (cursor_->Cursor >= 0 && cursor_->Cursor < static_cast<int>(cursor_->Visible.size()))
+    keep = cursor_->Visible[static_cast<size_t>(cursor_->Cursor)];
+  int32_t keepId = -1;
+  std::vector<uint8_t> buf(static_cast<size_t>(t->RecordSize()));
+  if (keep >= 0 && keep < t->RecordCount()) {
+    t->ReadRecord(keep, buf.data());
+    keepId = t->GetRecordID(buf.data());
+  } else if (HasCurrentRecord() && ActiveBuffer().HasBookmark) {
+    keepId = static_cast<int32_t>(ActiveBuffer().Bookmark);
+  }
+  cursor_->Visible.clear();
+  const int32_t n = t->RecordCount();
+  TSearchBits bits;
+  bool restricted = false;
+  TSearchTableSource source(*t);
+  const std::string master = MasterCondition();
+  if (!master.empty()) {
+    // The master's key selects exactly its value: never a prefix.
+    TSearchParser parser(source, foNoPartialCompare);
+    parser.Parse(master);
+    parser.Evaluate(source, bits);
+    restricted = true;
+  }
+  std::string filter = Filter();
+  while (!filter.empty() && static_cast<unsigned char>(filter.back()) <= ' ') filter.pop_back();
+  if (Filtered() && filter.find_first_not_of(" \t\r\n") != std::string::npos) {
+    TSearchParser parser(source, FilterOptions());
+    parser.Parse(filter);
+    TSearchBits fbits;
+    parser.Evaluate(source, fbits);
+    if (restricted) {
+      for (size_t i = 0; i < bits.size() && i < fbits.size(); ++i) bits[i] = bits[i] && fbits[i];
+    } else {
+      bits = std::move(fbits);
+      restricted = true;
+    }
+  }
+  auto take = [&](int32_t rec) {
+    if (!restricted || (rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)]))
+      cursor_->Visible.push_back(rec);
+  };
+  if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
+    for (int32_t rec : t->IndexOrder(cursor_->CurrentIndex)) take(rec);
+  } else {
+    for (int32_t rec = 0; rec < n; ++rec) take(rec);
+  }
+  cursor_->Cursor = -1;
+  if (keepId >= 0) {
+    for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
+      t->ReadRecord(cursor_->Visible[i], buf.data());
+      if (t->GetRecordID(buf.data()) == keepId) {
+        cursor_->Cursor = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  cursor_->LastChange = t->ChangeCount();
+}
+
+// Rebuilds when another dataset changed the table since the list was made.
+static void Synchronize(TEasyDataset& ds, TEasyTableCursor* c) {
+  if (c && c->Table && c->Table->ChangeCount() != c->LastChange) ds.RebuildVisible();
+}
+
+void TEasyDataset::FilterChanged() {
+  CheckBrowseMode();
+  RebuildVisible();
+  First();
+}
+
+// ---- records ----
+
+namespace {
+
+void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int storedFields, bool hasId,
+                TRecordBuffer& out) {
+  out.Values.assign(static_cast<size_t>(storedFields + (hasId ? 1 : 0)), TVariant::Null());
+  TSearchTableSchema schema(t);
+  TSearchTableRecord record(t, image, recNo);
+  for (int32_t i = 0; i < storedFields; ++i) {
+    const TFieldInfo& info = t.Field(i);
+    if (t.IsFieldNull(image, i)) continue;
+    TVariant& v = out.Values[static_cast<size_t>(i)];
+    if (IsBlobType(static_cast<TFieldType>(info.Type))) {
+      v = TVariant();  // present, loaded when asked for
+      continue;
+    }
+    if (info.Type == ftBytes) {
+      v = TVariant(std::string(reinterpret_cast<const char*>(t.FieldData(image, i)), static_cast<size_t>(info.Size)));
+      continue;
+    }
+    TSearchValue sv;
+    if (!record.GetValue(schema.Describe(i), sv)) continue;
+    switch (info.Type) {
+      case ftString: v = TVariant(sv.Text); break;
+      case ftWideString: v = TVariant(Narrow(sv.Wide)); break;
+      case ftBoolean: v = TVariant(sv.Integer != 0); break;
+      case ftFloat: v = TVariant(sv.Real); break;
+      case ftCurrency: v = TVariant::Currency(sv.Real); break;
+      case ftDate: v = TVariant::Date(static_cast<double>(sv.Integer) - kDateDelta); break;
+      case ftTime: v = TVariant::Date(static_cast<double>(sv.Integer) / kMsPerDay); break;
+      case ftDateTime: v = TVariant::Date(sv.Real / kMsPerDay - kDateDelta); break;
+      default: v = TVariant(sv.Integer); break;
+    }
+  }
+  const int32_t id = t.GetRecordID(image);
+  if (hasId) out.Values[static_cast<size_t>(storedFields)] = TVariant(static_cast<int64_t>(id));
+  out.Bookmark = id;
+  out.HasBookmark = true;
+  out.BookmarkFlag = bfCurrent;
+  out.RecordPosition = recNo;
+}
+
+void WriteValue(TEasyDataManager& t, int32_t i, const TVariant& v, uint8_t* image) {
+  const TFieldInfo& info = t.Field(i);
+  if (v.IsNullOrEmpty()) {
+    t.SetFieldNull(image, i, true);
+    return;
+  }
+  if (info.Type == ftBytes) {
+    uint8_t* p = t.FieldData(image, i);
+    std::string bytes = v.AsString();
+    std::memset(p, 0, static_cast<size_t>(info.Size));
+    std::memcpy(p, bytes.data(), std::min(bytes.size(), static_cast<size_t>(info.Size)));
+    t.SetFieldNull(image, i, false);
+    return;
+  }
+  TSearchValue sv;
+  switch (info.Type) {
+    case ftString: sv.Text = v.AsString(); break;
+    case ftWideString: sv.Wide = Widen(v.AsString()); break;
+    case ftBoolean: sv.Integer = v.AsBoolean() ? 1 : 0; break;
+    case ftFloat: case ftCurrency: sv.Real = v.AsDouble(); break;
+    case ftDate: sv.Integer = static_cast<int64_t>(std::floor(v.AsDouble() + kDateDelta)); break;
+    case ftTime: {
+      double d = v.AsDouble();
+      sv.Integer = static_cast<int64_t>(std::llround((d - std::floor(d)) * kMsPerDay));
+      break;
+    }
+    case ftDateTime: sv.Real = std::round((v.AsDouble() + kDateDelta) * kMsPerDay); break;
+    default: sv.Integer = v.AsInt64(); break;
+  }
+  PutSearchValue(t, i, sv, image);
+}
+
+}  // namespace
+
+bool TEasyDataset::FetchAt(int index, TRecordBuffer& buffer) {
+  if (!cursor_) return false;
+  Synchronize(*this, cursor_.get());
+  if (index < 0 || index >= static_cast<int>(cursor_->Visible.size())) return false;
+  TEasyDataManager* t = cursor_->Table;
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  const int32_t rec = cursor_->Visible[static_cast<size_t>(index)];
+  t->ReadRecord(rec, image.data());
+  ReadValues(*t, image.data(), rec, cursor_->StoredFields, cursor_->HasIdField, buffer);
+  return true;
+}
+
+void TEasyDataset::InternalFirst() {
+  if (cursor_) cursor_->Cursor = -1;
+}
+
+void TEasyDataset::InternalLast() {
+  if (!cursor_) return;
+  Synchronize(*this, cursor_.get());
+  cursor_->Cursor = static_cast<int>(cursor_->Visible.size());
+}
+
+TGetResult TEasyDataset::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) {
+  if (!cursor_) throw EEngineError("Error in TEasyDataSet.GetRecord - no table was opened.");
+  Synchronize(*this, cursor_.get());
+  auto& c = *cursor_;
+  const int n = static_cast<int>(c.Visible.size());
+  if (n == 0) return grEOF;
+  if (buffer.HasBookmark) {
+    // Re-find the cursor from the record in the buffer: first where it was, else by identifier.
+    bool found = c.Cursor >= 0 && c.Cursor < n && c.Visible[static_cast<size_t>(c.Cursor)] == buffer.RecordPosition;
+    if (!found) {
+      TEasyDataManager* t = c.Table;
+      std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+      for (int i = 0; i < n && !found; ++i) {
+        const int32_t rec = c.Visible[static_cast<size_t>(i)];
+        if (rec != buffer.RecordPosition) continue;
+        t->ReadRecord(rec, image.data());
+        if (t->GetRecordID(image.data()) == buffer.Bookmark) {
+          c.Cursor = i;
+          found = true;
+        }
+      }
+      for (int i = 0; i < n && !found; ++i) {
+        t->ReadRecord(c.Visible[static_cast<size_t>(i)], image.data());
+        if (t->GetRecordID(image.data()) == buffer.Bookmark) {
+          c.Cursor = i;
+          found = true;
+        }
+      }
+    }
+  }
+  switch (mode) {
+    case gmNext:
+      if (c.Cursor >= n - 1) return grEOF;
+      ++c.Cursor;
+      break;
+    case gmPrior:
+      if (c.Cursor > n) c.Cursor = n;
+      if (c.Cursor <= 0) {
+        c.Cursor = -1;
+        return grBOF;
+      }
+      --c.Cursor;
+      break;
+    case gmCurrent:
+      if (c.Cursor < 0 || c.Cursor >= n) {
+        if (doCheck) throw EEngineError("TEasyDataSet.GetRecord - No records");
+        return grError;
+      }
+      break;
+  }
+  FetchAt(c.Cursor, buffer);
+  c.BlobCache.clear();
+  c.BlobCacheRecord = -1;
+  std::fill(c.BlobDirty.begin(), c.BlobDirty.end(), false);
+  return grOK;
+}
+
+bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
+  if (!cursor_ || !HasCurrentRecord()) return false;
+  const int idx = field->FieldNo() - 1;
+  const TRecordBuffer& b = ActiveBuffer();
+  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return false;
+  const TVariant& v = b.Values[static_cast<size_t>(idx)];
+  if (!IsBlobType(field->DataType()) || !v.IsEmpty()) {
+    value = v;
+    return !v.IsNullOrEmpty();
+  }
+  // A stored BLOB value not read yet: read it once for this record.
+  auto& c = *cursor_;
+  if (c.BlobCacheRecord != b.RecordPosition) {
+    c.BlobCache.clear();
+    c.BlobCacheRecord = b.RecordPosition;
+  }
+  auto it = c.BlobCache.find(idx);
+  if (it == c.BlobCache.end()) {
+    std::string bytes;
+    if (b.RecordPosition >= 0) c.Table->ReadBLOBValue(bytes, idx, b.RecordPosition);
+    it = c.BlobCache.emplace(idx, std::move(bytes)).first;
+  }
+  if (it->second.empty()) return false;
+  value = TVariant(it->second);
+  return true;
+}
+
+void TEasyDataset::SetFieldData(TField* field, const TVariant& value) {
+  switch (State()) {
+    case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
+    case dsInternalCalc:
+      break;
+    default:
+      throw ETblException(easy_errors::kNotEditing, "Dataset not in edit or insert mode", Name());
+  }
+  if (cursor_ && cursor_->HasIdField && field->FieldNo() == cursor_->StoredFields + 1) return;  // the identifier
+  TVariant v = value;
+  // A date 0 (or a date-time on day 0) is stored as NULL.
+  if (!v.IsNullOrEmpty() && (field->DataType() == ftDate || field->DataType() == ftDateTime) &&
+      std::trunc(v.AsDouble()) == 0)
+    v = TVariant::Null();
+  TDataSet::SetFieldData(field, v);
+  if (cursor_ && IsBlobType(field->DataType())) {
+    const size_t idx = static_cast<size_t>(field->FieldNo() - 1);
+    if (idx < cursor_->BlobDirty.size()) cursor_->BlobDirty[idx] = true;
+  }
+}
+
+void TEasyDataset::DoOnNewRecord() {
+  if (cursor_) std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
+  CopyMasterKeys();
+  TDataSet::DoOnNewRecord();
+}
+
+void TEasyDataset::InternalPost() {
+  if (!GetCanModify()) throw EEngineError("Error in TEasyDataSet.InternalPost - table is read only.");
+  if (!cursor_) throw EEngineError("Error in TEasyDataSet.InternalPost - table is not open.");
+  if (State() != dsEdit && State() != dsInsert) throw EEngineError("Error in TEasyDataSet.InternalPost - invalid state.");
+  if (!HasCurrentRecord()) throw EEngineError("Error in TEasyDataSet.InternalPost - 0 pointer to buffer.");
+  TEasySession* session = TEasySessionList::Instance().GetSession(sessionName_);
+  TEasySessionGuard guard(session);
+  TEasyDataManager* t = cursor_->Table;
+  std::lock_guard<std::recursive_mutex> g(t->Lock());
+  Synchronize(*this, cursor_.get());
+  CheckRequiredFields();
+
+  const bool inserting = State() == dsInsert;
+  const TRecordBuffer& b = ActiveBuffer();
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  int32_t recNo = -1;
+  if (inserting) {
+    t->InitRecordBuffer(image.data());
+  } else {
+    // Find the record by its identifier: another dataset may have moved it.
+    recNo = b.RecordPosition;
+    bool ok = recNo >= 0 && recNo < t->RecordCount();
+    if (ok) {
+      t->ReadRecord(recNo, image.data());
+      ok = t->GetRecordID(image.data()) == b.Bookmark;
+    }
+    for (int32_t r = 0; !ok && r < t->RecordCount(); ++r) {
+      t->ReadRecord(r, image.data());
+      if (t->GetRecordID(image.data()) == b.Bookmark) {
+        recNo = r;
+        ok = true;
+      }
+    }
+    if (!ok) throw EEngineError("Error in TEasyDataSet.aaWriteBLOBValue - error while detecting physical position, tPos = " +
+                                std::to_string(b.RecordPosition));
+  }
+  for (int32_t i = 0; i < cursor_->StoredFields; ++i) {
+    const TFieldInfo& info = t->Field(i);
+    const TVariant& v = b.Values[static_cast<size_t>(i)];
+    if (IsBlobType(static_cast<TFieldType>(info.Type))) {
+      if (cursor_->BlobDirty[static_cast<size_t>(i)]) t->SetFieldNull(image.data(), i, v.IsNullOrEmpty());
+      continue;
+    }
+    WriteValue(*t, i, v, image.data());
+  }
+
+  // Unique and primary indexes: no other record may have the same key.
+  const int32_t id = t->GetRecordID(image.data());
+  for (int32_t i = 0; i < t->IndexCount(); ++i) {
+    const tblformat::TIndexHeader& h = t->IndexDef(i);
+    if (!(h.IndexOptions & (tblformat::ixPrimary | tblformat::ixUnique))) continue;
+    if (inserting && h.FieldNumbers.size() == 1 && h.FieldNumbers[0] < 0) continue;  // a new identifier
+    std::vector<int32_t> candidates;
+    t->GetMatchedRecordsArrayInIndex(i, icoEqual, image.data(), false, h.CaseBit(0), &candidates);
+    std::vector<uint8_t> other(static_cast<size_t>(t->RecordSize()));
+    for (int32_t r : candidates) {
+      if (r == recNo) continue;
+      t->ReadRecord(r, other.data());
+      if (t->GetRecordID(other.data()) == id && !inserting) continue;
+      if (t->CompareKeys(i, image.data(), other.data()) != 0) continue;
+      throw EDatabaseError("TEasyDataSet.InternalPost - key violation.\r\nTable name = " + Quoted(tableName_) +
+                           ".\r\nUnique index name = " + Quoted(h.IndexName) + ".");
+    }
+  }
+
+  if (inserting) {
+    t->AppendRecord(image.data(), cursor_->CurrentIndex);
+    recNo = t->RecordCount() - 1;
+  } else {
+    t->UpdateRecord(image.data(), recNo, cursor_->CurrentIndex);
+  }
+  for (int32_t i = 0; i < cursor_->StoredFields; ++i) {
+    if (!cursor_->BlobDirty[static_cast<size_t>(i)]) continue;
+    const TVariant& v = b.Values[static_cast<size_t>(i)];
+    t->WriteBLOBValue(v.IsNullOrEmpty() ? std::string() : v.AsString(), i, recNo);
+  }
+  std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
+  cursor_->BlobCache.clear();
+  cursor_->BlobCacheRecord = -1;
+
+  // Rebuild and put the cursor on the posted record (or nowhere when it is not visible).
+  cursor_->Cursor = -1;
+  RebuildVisible();
+  for (size_t i = 0; i < cursor_->Visible.size(); ++i)
+    if (cursor_->Visible[i] == recNo) cursor_->Cursor = static_cast<int>(i);
+}
+
+void TEasyDataset::InternalDelete() {
+  if (!GetCanModify()) throw EEngineError("Error in TEasyDataSet.InternalDelete - table is read only.");
+  if (!cursor_) throw EEngineError("Error in TEasyDataSet.InternalDelete - table is not open.");
+  TEasySession* session = TEasySessionList::Instance().GetSession(sessionName_);
+  TEasySessionGuard guard(session);
+  TEasyDataManager* t = cursor_->Table;
+  std::lock_guard<std::recursive_mutex> g(t->Lock());
+  Synchronize(*this, cursor_.get());
+  auto& c = *cursor_;
+  if (c.Visible.empty()) throw EEngineError("Error in TEasyDataSet.InternalDelete - no records in table.");
+  if (c.Cursor < 0 || c.Cursor >= static_cast<int>(c.Visible.size()))
+    throw EEngineError("Error in TEasyDataSet.InternalDelete - no records in table.");
+  const int at = c.Cursor;
+  t->aaDeleteRecord(c.Visible[static_cast<size_t>(at)], c.CurrentIndex);
+  c.Cursor = -1;
+  RebuildVisible();
+  const int n = static_cast<int>(c.Visible.size());
+  c.Cursor = n == 0 ? -1 : std::min(at, n - 1);
+}
+
+void TEasyDataset::InternalRefresh() {
+  if (!cursor_) return;
+  RebuildVisible();
+}
+
+void TEasyDataset::InternalGotoBookmark(const TBookmark& bookmark) {
+  if (!cursor_) return;
+  TRecordBuffer b;
+  b.HasBookmark = bookmark.has_value();
+  b.Bookmark = bookmark.value_or(0);
+  InternalSetToRecord(b);
+}
+
+void TEasyDataset::InternalSetToRecord(const TRecordBuffer& buffer) {
+  if (!cursor_ || !buffer.HasBookmark) return;
+  Synchronize(*this, cursor_.get());
+  auto& c = *cursor_;
+  TEasyDataManager* t = c.Table;
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  const int n = static_cast<int>(c.Visible.size());
+  if (c.Cursor >= 0 && c.Cursor < n && c.Visible[static_cast<size_t>(c.Cursor)] == buffer.RecordPosition) {
+    t->ReadRecord(buffer.RecordPosition, image.data());
+    if (t->GetRecordID(image.data()) == buffer.Bookmark) return;
+  }
+  for (int i = 0; i < n; ++i) {
+    t->ReadRecord(c.Visible[static_cast<size_t>(i)], image.data());
+    if (t->GetRecordID(image.data()) == buffer.Bookmark) {
+      c.Cursor = i;
+      return;
+    }
+  }
+  c.Cursor = -1;
+}
+
 int TEasyDataset::GetRecordCount() {
-  if (!Active()) throw EEngineError("Error in TEasyDataSet.GetRecordCount - no table was opened.");
-  return 0;
+  TOperationScope scope(this);
+  if (!cursor_) throw EEngineError("Error in TEasyDataSet.GetRecordCount - no table was opened.");
+  Synchronize(*this, cursor_.get());
+  return static_cast<int>(cursor_->Visible.size());
 }
-bool TEasyDataset::FetchAt(int, TRecordBuffer&) { return false; }
+
 int TEasyDataset::GetRecNo() {
-  if (!Active()) throw EEngineError("Error in TEasyDataSet.GetRecNo - no table was opened.");
-  return 0;
+  TOperationScope scope(this);
+  if (!cursor_) throw EEngineError("Error in TEasyDataSet.GetRecNo - no table was opened.");
+  Synchronize(*this, cursor_.get());
+  if (cursor_->Visible.empty()) return 0;
+  if (State() == dsInsert) return cursor_->Table->RecordCount() + 1;
+  if (!HasCurrentRecord()) return 0;
+  const TRecordBuffer& b = ActiveBuffer();
+  auto& c = *cursor_;
+  if (c.Cursor >= 0 && c.Cursor < static_cast<int>(c.Visible.size()) &&
+      c.Visible[static_cast<size_t>(c.Cursor)] == b.RecordPosition)
+    return c.Cursor + 1;
+  InternalSetToRecord(b);
+  return c.Cursor >= 0 ? c.Cursor + 1 : 0;
 }
-void TEasyDataset::DoSetRecNo(int) {}
+
+void TEasyDataset::DoSetRecNo(int value) {
+  if (cursor_) cursor_->Cursor = value - 1;
+}
+
+void TEasyDataset::SetCurrentIndex(int i) {
+  if (!cursor_) return;
+  cursor_->CurrentIndex = i;
+  RebuildVisible();
+}
+
+void TEasyDataset::InternalEdit() {
+  if (cursor_) std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
+}
+
+void TEasyDataset::InternalCancel() {
+  if (cursor_) std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TZovuDevir
@@ -185,20 +998,6 @@ void TZovuDevir::SetTableName(const std::string& name) {
   if (name == tableName_) return;
   Close();
   tableName_ = name;
-}
-
-bool TZovuDevir::Exists() { TableLayerMissing(); }
-
-void TZovuDevir::SetIndexName(const std::string& name) {
-  if (Active()) TableLayerMissing();
-  indexName_ = name;
-  indexFieldNames_.clear();
-}
-
-void TZovuDevir::SetIndexFieldNames(const std::string& names) {
-  if (Active()) TableLayerMissing();
-  indexFieldNames_ = names;
-  indexName_.clear();
 }
 
 std::vector<std::string> TZovuDevir::IndexNames() {
@@ -225,13 +1024,158 @@ bool TZovuDevir::AutoIndexes() {
   return Active() && count > 1;
 }
 
-void TZovuDevir::MasterChanged() {
-  if (Active()) TableLayerMissing();
+bool TZovuDevir::Exists() {
+  if (Table()) return Database()->Store()->FileExists(tableName_ + ".dat");
+  SetConnectionFlag(1, true);
+  bool exists = false;
+  try {
+    TAbstractPlainFileSystem* store = Database() ? Database()->Store() : nullptr;
+    exists = store && !tableName_.empty() && store->FileExists(tableName_ + ".dat");
+  } catch (...) {
+    SetConnectionFlag(1, false);
+    throw;
+  }
+  SetConnectionFlag(1, false);
+  return exists;
 }
 
-void TZovuDevir::MasterDisabled() {
-  if (Active()) TableLayerMissing();
+int TZovuDevir::IndexByName(const std::string& name, bool onOpen) {
+  TEasyDataManager* t = Table();
+  for (int32_t i = 0; t && i < t->IndexCount(); ++i)
+    if (SameName(t->IndexDef(i).IndexName, name)) return i;
+  if (onOpen) throw EEngineError("TEasyDataSet.InternalOpen - Invalid index name '" + name + "'");
+  throw EEngineError("Error in TEasyDataSet.OpenIndex - index \"" + name + "\" not found!");
 }
+
+int TZovuDevir::IndexForFields(const std::string& fields) {
+  TEasyDataManager* t = Table();
+  const std::vector<std::string> wanted = SplitFieldList(fields);
+  for (int32_t i = 0; t && !wanted.empty() && i < t->IndexCount(); ++i) {
+    const tblformat::TIndexHeader& h = t->IndexDef(i);
+    const std::vector<std::string> have = IndexFieldList(i);
+    if (have.size() < wanted.size()) continue;
+    bool same = true, allStrings = true, caseSensitive = true;
+    for (size_t k = 0; k < wanted.size() && same; ++k) {
+      same = SameName(have[k], wanted[k]);
+      const int32_t f = h.FieldNumbers[k];
+      const int type = f < 0 ? ftAutoInc : t->Field(f).Type;
+      if (type != ftString && type != ftWideString) allStrings = false;
+      if (h.CaseBit(static_cast<int>(k))) caseSensitive = false;
+    }
+    if (!same) continue;
+    if (allStrings && !caseSensitive) continue;  // text fields need a case-sensitive index
+    return i;
+  }
+  throw EEngineError("Index for fields \"" + fields + "\" does not exist.");
+}
+
+void TZovuDevir::SelectIndexOnOpen() {
+  if (!indexName_.empty()) {
+    SetCurrentIndex(IndexByName(indexName_, true));
+  } else if (!indexFieldNames_.empty()) {
+    SetCurrentIndex(IndexForFields(indexFieldNames_));
+  }
+}
+
+void TZovuDevir::SetIndexName(const std::string& name) {
+  if (Active() && Table()) {
+    if (SameName(name, indexName_) && indexFieldNames_.empty()) return;
+    CheckBrowseMode();
+    const int i = name.empty() ? 0 : IndexByName(name, false);  // raises before anything changes
+    indexName_ = name;
+    indexFieldNames_.clear();
+    SetCurrentIndex(std::min(i, Table()->IndexCount() - 1));
+    Resync();
+    return;
+  }
+  indexName_ = name;
+  indexFieldNames_.clear();
+}
+
+void TZovuDevir::SetIndexFieldNames(const std::string& names) {
+  if (Active() && Table()) {
+    if (names == indexFieldNames_ && indexName_.empty()) return;
+    CheckBrowseMode();
+    const int i = names.empty() ? 0 : IndexForFields(names);
+    indexFieldNames_ = names;
+    indexName_.clear();
+    SetCurrentIndex(std::min(i, Table()->IndexCount() - 1));
+    Resync();
+    return;
+  }
+  indexFieldNames_ = names;
+  indexName_.clear();
+}
+
+// The condition through which a detail follows its master, in the filter language:
+// "([F] = value)" for each master field against the current index's field at the same place.
+std::string TZovuDevir::MasterCondition() {
+  TEasyDataManager* t = Table();
+  if (!t || !masterLink_.Active()) return {};
+  const std::vector<TField*>& masters = masterLink_.Fields();
+  if (masters.empty()) return {};
+  const int index = CurrentIndex();
+  if (index < 0) return {};
+  const tblformat::TIndexHeader& h = t->IndexDef(index);
+  if (h.FieldCount() < static_cast<int>(masters.size())) return {};
+  const std::vector<std::string> names = IndexFieldList(index);
+  std::string text;
+  for (size_t i = 0; i < masters.size(); ++i) {
+    const int32_t f = h.FieldNumbers[i];
+    const int type = f < 0 ? ftAutoInc : t->Field(f).Type;
+    if (TypeFamily(type) == 0 || TypeFamily(type) != TypeFamily(masters[i]->DataType())) return {};
+    const bool quoted = type == ftString || type == ftWideString || IsDateType(static_cast<TFieldType>(type));
+    std::string value = masters[i]->IsNull() ? std::string() : masters[i]->AsString();
+    if (masters[i]->DataType() == ftBoolean && !masters[i]->IsNull()) value = masters[i]->AsBoolean() ? "true" : "false";
+    text += i == 0 ? "([" : " and ([";
+    text += names[i];
+    if (value.empty() || value == "''") {
+      text += i == 0 ? "] IS NULL )" : "] IS NULL)";
+      continue;
+    }
+    text += "] = ";
+    if (quoted) {
+      std::string q = "'";
+      for (char ch : value) {
+        if (ch == '\'') q += '\'';
+        q += ch;
+      }
+      text += q + "'";
+    } else {
+      text += value;
+    }
+    text += ")";
+  }
+  return text;
+}
+
+void TZovuDevir::CopyMasterKeys() {
+  if (MasterCondition().empty()) return;
+  const std::vector<TField*>& masters = masterLink_.Fields();
+  const std::vector<std::string> names = IndexFieldList(CurrentIndex());
+  for (size_t i = 0; i < masters.size() && i < names.size(); ++i) {
+    TField* f = FindField(names[i]);
+    if (!f) continue;
+    if (masters[i]->IsNull()) {
+      f->Clear();
+    } else if (masters[i]->DataType() == ftLargeint) {
+      f->SetAsLargeInt(masters[i]->AsLargeInt());
+    } else {
+      f->SetValue(masters[i]->Value());
+    }
+  }
+}
+
+void TZovuDevir::MasterChanged() {
+  if (!Active() || !Table()) return;
+  // The master's pending change was settled by its own browse-mode check; this detail's pending
+  // change is settled by First.
+  RebuildVisible();
+  First();
+}
+
+void TZovuDevir::MasterDisabled() { MasterChanged(); }
+
 
 // ---------------------------------------------------------------------------------------------
 // TEasyQuery

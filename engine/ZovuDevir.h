@@ -102,6 +102,9 @@ class TEasyDataset : public TDataSet {
   std::function<void(TEasyDataset&, int percent)> OnProgress;
   std::function<void(TEasyDataset&, int kind, TDataAction& action)> OnUpdateRecord;
 
+  // Re-evaluates the visible records (master, Filter) keeping the cursor's record if it stays.
+  void RebuildVisible();
+
   // Closes the dataset when active, else leaves the database's list (database closing).
   virtual void CloseFromDatabase();
   // Takes the database connection when the first flag goes on, gives it back after the last.
@@ -153,6 +156,8 @@ class TEasyDataset : public TDataSet {
   bool GetFieldData(const TField* field, TVariant& value) const override;
   void SetFieldData(TField* field, const TVariant& value) override;
   void FilterChanged() override;
+  void EnterOperation() override;
+  void LeaveOperation() override;
 
   // Hooks for the table class: the index chosen on open, the master condition (filter text, empty
   // when no master applies) and the key values a new detail record receives.
@@ -169,8 +174,6 @@ class TEasyDataset : public TDataSet {
   void SetCurrentIndex(int i);
   // Names of the fields of index i in order (the identifier by its field name).
   std::vector<std::string> IndexFieldList(int i) const;
-  // Re-evaluates the visible records (master, Filter) keeping the cursor's record if it stays.
-  void RebuildVisible();
 
   // Used by the table and query classes.
   std::string tableName_;
@@ -189,6 +192,7 @@ class TEasyDataset : public TDataSet {
   TEasyDatabase* database_ = nullptr;
   int connectionFlags_ = 0;
   std::unique_ptr<TEasyTableCursor> cursor_;
+  std::vector<TEasySession*> opSessions_;  // sessions entered by the running operations
   bool effectiveReadOnly_ = false;
 };
 

@@ -20,7 +20,10 @@ printf 'behind foreign bytes' | QUILLRUN_DB_PASSWORD= "$edb" "${compact[@]}" put
 { printf 'FOREIGN-PREFIX-%.0s' 1 2 3 4; cat "$work/inner.edb"; } > "$work/prefixed.edb"
 rm "$work/inner.edb"
 
+# Stored without the .edb extension, which the tree ignores.
 mkdir -p "$out"
-rm -f "$out"/*.edb
-cp "$work"/*.edb "$out/"
+rm -f "$out"/*
+for f in "$work"/*.edb; do
+  cp "$f" "$out/$(basename "$f" .edb)"
+done
 ls -l "$out"

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
                      {}, params);
       if (dm.OpenTable({}) != 0) return 1;
       std::mt19937 rng(2007);
+      auto p0 = std::chrono::steady_clock::now();
       std::vector<uint8_t> rec(size_t(dm.RecordSize()));
       for (int32_t i = 0; i < records; ++i) {
         dm.InitRecordBuffer(rec.data());
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         dm.AppendRecord(rec.data());
       }
       dm.CloseTable();
+      double postMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count();
+      std::printf("index-bench: posting %d records with 4 automatic indexes and closing: %.1f ms\n", records, postMs);
     }
     // Reopen with a cold record cache and rebuild "@titel".
     TEasyDataManager dm(&store, "cheat");

@@ -406,6 +406,15 @@ class FieldReader {
     }
     std::filesystem::path full = folder / rel;
     std::error_code ec;
+    // A link inside the folder must not lead out of it either.
+    auto base = std::filesystem::weakly_canonical(folder, ec);
+    auto target = std::filesystem::weakly_canonical(full, ec);
+    auto [baseEnd, targetPos] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    if (!ec && baseEnd != base.end()) {
+      report(f.line, f.key + " path '" + f.value +
+                         "' must be relative to the data folder and stay inside it");
+      return std::nullopt;
+    }
     if (!std::filesystem::is_regular_file(full, ec)) {
       report(f.line, f.key + " file '" + f.value + "' not found");
       return std::nullopt;
@@ -463,7 +472,7 @@ void checkFlag(FieldReader& r, const Entry& e, std::string_view flagName,
                const std::string& flag, bool present, std::string_view detail) {
   if ((flag == "Yes") != present) {
     r.report(e.line, std::string(flagName) + " is " + flag + " but the entry has " +
-                         (present ? "" : "no ") + std::string(detail));
+                         (present ? "a " : "no ") + std::string(detail));
   }
 }
 
@@ -520,12 +529,12 @@ Entry readEntry(Collection c, FieldReader& r, const std::filesystem::path& folde
 
   // Flags summarise the attachments; a favourite row follows favorit.
   bool hasNote = !trim(e.note).empty();
-  checkFlag(r, e, "Noteflag", e.noteflag, hasNote, "a Note");
+  checkFlag(r, e, "Noteflag", e.noteflag, hasNote, "Note");
   // A named picture that failed to load was reported already; count it as present.
   bool hasPicture = !r.all("Picture").empty();
-  checkFlag(r, e, "Graphicflag", e.graphicflag, hasPicture, "a Picture");
+  checkFlag(r, e, "Graphicflag", e.graphicflag, hasPicture, "Picture");
   bool hasFiles = !r.all("File").empty();
-  checkFlag(r, e, "Fileflag", e.fileflag, hasFiles, "a File");
+  checkFlag(r, e, "Fileflag", e.fileflag, hasFiles, "File");
 
   if (e.udate && *e.udate < e.adate) {
     r.report(e.line, "UDate " + e.udate->text() + " lies before ADate " + e.adate.text());

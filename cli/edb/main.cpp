@@ -26,6 +26,7 @@
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSCheck.h"
 #include "engine/storage/ESFSEngine.h"
+#include "engine/storage/ESFSHugeFile.h"
 #include "engine/storage/ESingleFileSystem.h"
 #include "engine/storage/ETblCipher.h"
 
@@ -118,6 +119,8 @@ int Info(const std::string& file, const std::string& password) {
   std::printf("MixedExtents       %d\n", fs->FreeSpace().MixedExtentCount());
   std::printf("StreamBytes        %lld\n", static_cast<long long>(fs->PageFile().StreamSize()));
   std::printf("ReadOnly           %d\n", fs->ReadOnly() ? 1 : 0);
+  std::printf("Parts              %d\n", fs->PageFile().Stream().PartCount());
+  std::printf("PartChainBroken    %d\n", fs->PageFile().Stream().ChainBroken() ? 1 : 0);
   return kExitOk;
 }
 

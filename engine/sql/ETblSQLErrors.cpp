@@ -75,6 +75,7 @@ const char* SQLErrorFormat(int code) {
   if (code == 2144) return "Const DateFormat string expected, but '%s' found at line %d, column %d";
   if (code == 2146) return "AM/PM word expected, but '%s' found";
   if (code == 1099) return "Statement nested too deeply at line %d, column %d";
+  if (code == 2078) return "%d fields but %d values in INSERT at line %d, column %d";
   return "";
 }
 

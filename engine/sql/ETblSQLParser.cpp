@@ -610,6 +610,7 @@ std::unique_ptr<TEasySQLCommand> TEasySQLParser::ParseInsert() {
     }
   }
   if (IsKw(KW(VALUES))) {
+    const TToken valuesToken = Tok();
     Advance();
     if (!IsKind(TTokenKind::OpenParen)) Fail(2077, {}, 2079);
     Advance();
@@ -626,6 +627,11 @@ std::unique_ptr<TEasySQLCommand> TEasySQLParser::ParseInsert() {
       Advance();
       break;
     }
+    // A field list names the target of every value: with a different count some value would
+    // land in a field it was not written for.
+    if (!insert->fields.empty() && insert->fields.size() != insert->values.size())
+      RaiseSQLError(2078, {std::to_string(insert->fields.size()), std::to_string(insert->values.size()),
+                           std::to_string(valuesToken.line), std::to_string(valuesToken.column)});
   } else if (IsKw(KW(SELECT))) {
     insert->select = ParseSelect();
   } else {

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "engine/sql/ETblLexer.h"
+
 TETblExprNode::~TETblExprNode() = default;
 
 const char* OperatorName(TExprOperator op) {
@@ -97,9 +99,10 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-// A name as written: bare when it is a plain identifier, else in brackets.
+// A name as written: bare when it is a plain identifier that is not a keyword, else in brackets,
+// so that the printed form reads back as the same name.
 std::string Name(const std::string& name) {
-  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9') && KeywordNumber(name) == kNoKeyword;
   for (char c : name)
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
           static_cast<unsigned char>(c) >= 0x80))

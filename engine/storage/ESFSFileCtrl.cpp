@@ -610,7 +610,8 @@ const TUserFilePageMapManager::TFileMaps& TUserFilePageMapManager::GetMaps(const
   const int64_t mapCount = (p + mapSlots_ - 1) / mapSlots_;
   auto maps = std::make_unique<TFileMaps>();
   if (mapCount == 0) {
-    if (item.FirstMapPageNo < 1 || item.FirstMapPageNo >= pageCount) throw EEngineError(kInvalid);
+    if (item.FirstMapPageNo < 1 || item.FirstMapPageNo >= pageCount || space_.IsMapPage(item.FirstMapPageNo))
+      throw EEngineError(kInvalid);
     maps->MapPages.Append(item.FirstMapPageNo);
   } else {
     std::vector<uint8_t> buffer(size_t(pds_), 0);
@@ -619,13 +620,15 @@ const TUserFilePageMapManager::TFileMaps& TUserFilePageMapManager::GetMaps(const
     std::unordered_set<int32_t> seen;
     int32_t page = item.FirstMapPageNo;
     for (int64_t j = 0; j < mapCount; ++j) {
-      if (page < 1 || page >= pageCount || !seen.insert(page).second) throw EEngineError(kInvalid);
+      if (page < 1 || page >= pageCount || space_.IsMapPage(page) || !seen.insert(page).second)
+        throw EEngineError(kInvalid);
       if (!pages_.ReadPage(rec, page, false, nullptr, -1))
         throw EEngineError("TUserFilePageMapManager.GetMaps - Error on reading map page.");
       maps->MapPages.Append(page);
       for (int32_t k = 0; k < mapSlots_ && maps->DataPages.ItemCount() < p; ++k) {
         const int32_t dataPage = static_cast<int32_t>(Get32(buffer.data() + size_t(k) * 4));
-        if (dataPage < 1 || dataPage >= pageCount) throw EEngineError(kInvalid);
+        // A damaged map must not make file writes land on the allocation maps.
+        if (dataPage < 1 || dataPage >= pageCount || space_.IsMapPage(dataPage)) throw EEngineError(kInvalid);
         maps->DataPages.Append(dataPage);
       }
       if (maps->DataPages.ItemCount() < p) {

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/ETblExcept.h"
@@ -39,11 +40,30 @@ bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, st
     out.assign(in, in + n);
     return true;
   }
-  // One byte more than expected lets an over-long stream show itself instead of being cut.
-  out.resize(originalSize + 1);
-  uLongf got = uLongf(out.size());
-  int rc = uncompress(out.data(), &got, n ? in : reinterpret_cast<const Bytef*>(""), uLong(n));
-  if (rc != Z_OK || got != originalSize) {
+  // Inflate into a buffer that grows with the output actually produced, so that a damaged length
+  // never causes a large allocation up front; one byte beyond the expected size shows an
+  // over-long stream.
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(n ? in : reinterpret_cast<const Bytef*>(""));
+  z.avail_in = uInt(n);
+  size_t limit = originalSize + 1;
+  out.assign(std::min(limit, n * 4 + 4096), 0);
+  int rc = Z_OK;
+  size_t produced = 0;
+  while (rc == Z_OK) {
+    if (produced == out.size()) {
+      if (out.size() >= limit) break;
+      out.resize(std::min(limit, out.size() * 2));
+    }
+    z.next_out = out.data() + produced;
+    z.avail_out = uInt(out.size() - produced);
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced = size_t(z.next_out - out.data());
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended before the stream did
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || produced != originalSize) {
     out.clear();
     return false;
   }

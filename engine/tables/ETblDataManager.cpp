@@ -442,8 +442,11 @@ int TEasyDataManager::ConnectDataset(const TTableOpenParams& params) {
     int rc = OpenTable(params);
     if (rc != 0) return rc;
     connections_ = 1;
+    inMemory_ = params.InMemory;
     return 0;
   }
+  if (params.InMemory != inMemory_)
+    throw EEngineError("TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
   if (header_.Encrypted && params.Password != password_)
     throw EEngineError("TEasyDataManager.ConnectDataset - Inavlid password for table " + Quoted(tableName_));
   ++connections_;
@@ -601,11 +604,17 @@ void TEasyDataManager::QueueRecordWrite(int32_t recNo, const uint8_t* plain) {
   dirty_ = true;
 }
 
-bool TEasyDataManager::LogDue() const {
+bool TEasyDataManager::LogDue() {
   if (log_.empty()) return false;
   if (log_.size() >= 10000) return true;
-  if (uint64_t(logBytes_) >= platform::FreePhysicalMemory() / 20) return true;
-  return platform::TickCountMs() - log_.front().Tick > 1000;
+  uint64_t now = platform::TickCountMs();
+  // Free memory is looked up at most once a second; reading it costs a system call.
+  if (freeMemoryTick_ == 0 || now - freeMemoryTick_ > 1000) {
+    freeMemory_ = platform::FreePhysicalMemory();
+    freeMemoryTick_ = now;
+  }
+  if (uint64_t(logBytes_) >= freeMemory_ / 20) return true;
+  return now - log_.front().Tick > 1000;
 }
 
 void TEasyDataManager::AfterChange() {

@@ -61,6 +61,7 @@ struct TTableOpenParams {
   bool ReadOnly = false;
   bool CacheEnabled = true;
   int32_t RecordCacheHint = 1000;  // -1 gives 1000 records per page
+  bool InMemory = false;           // the connecting dataset is an in-memory one
 };
 
 // A field as the manager holds it: the stored header plus its offset in the record.
@@ -117,7 +118,8 @@ class TEasyDataManager {
   void EmptyTable();
 
   // Shared use by datasets: the first connection opens the table, later ones join (and must give
-  // the same password when the table is encrypted); the last disconnection closes it.
+  // the same password when the table is encrypted, and the same in-memory mode); the last
+  // disconnection closes it. A table opened read-only stays read-only for every later dataset.
   int ConnectDataset(const TTableOpenParams& params);
   void DisconnectDataset();
   int ConnectionCount() const { return connections_; }
@@ -270,7 +272,7 @@ class TEasyDataManager {
   void QueueRecordWrite(int32_t recNo, const uint8_t* plain);
   void AfterChange();
   void WriteLog();
-  bool LogDue() const;
+  bool LogDue();
 
   // BLOBs
   void LoadBlobIndex();
@@ -300,6 +302,7 @@ class TEasyDataManager {
   bool autoFlush_ = true;
   bool dirty_ = false;  // something in memory differs from the files
   int connections_ = 0;
+  bool inMemory_ = false;
   std::string password_;
 
   std::unique_ptr<TAbstractFile> dat_, idx_, bif_, bdf_;
@@ -321,6 +324,7 @@ class TEasyDataManager {
   std::vector<TLogEntry> log_;
   std::vector<int64_t> pendingRecord_;  // per record number: newest log entry, -1 none
   int64_t logBytes_ = 0;
+  uint64_t freeMemory_ = 0, freeMemoryTick_ = 0;
   int32_t recordsOnDisk_ = 0;  // records the ".dat" file holds
 
   // indexes

@@ -405,13 +405,17 @@ int TSearchParser::CompareValue(const TSearchCondition& c, const TSearchValue& v
 }
 
 bool TSearchParser::MatchCondition(const TSearchCondition& c, const TSearchRecord& record) {
+  switch (c.Op) {
+    case TSearchCompare::IsNull:
+      return record.IsNull(c.Field);
+    case TSearchCompare::IsNotNull:
+      return !record.IsNull(c.Field);
+    default:
+      break;
+  }
   TSearchValue v;
   const bool present = record.GetValue(c.Field, v);
   switch (c.Op) {
-    case TSearchCompare::IsNull:
-      return !present;
-    case TSearchCompare::IsNotNull:
-      return present;
     case TSearchCompare::Like:
     case TSearchCompare::NotLike: {
       if (!present) return false;

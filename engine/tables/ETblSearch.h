@@ -17,7 +17,8 @@
 // contain foNoPartialCompare, a value for a string, memo or wide-string field compares as a
 // prefix: only as many characters as the value has, after a final "*" is removed; an empty value
 // turns "=" into "is null" and "<>" into "is not null". foCaseInsensitive compares and matches
-// text without regard to case.
+// text without regard to case. A LIKE pattern is used whole, never cut to the field's size, and
+// "like" and "not like" work on string, memo, formatted-memo and wide-string fields alike.
 //
 // NULL sorts below every value, as in the indexes: a NULL field satisfies "<", "<=" and "<>"
 // against any value, never "=", ">" or ">=". "like" and "not like" never select a NULL field.
@@ -27,11 +28,12 @@
 // TSearchRecord; Evaluate fills a byte-per-record set over all records of a table through a
 // TSearchSetSource, which may answer single conditions from an index (see ETblSearchTable.h)
 // while NOT, AND and OR are combined here. Errors are EEngineError with fixed texts that end in
-// the unread rest of the filter text.
+// the unread rest of the filter text. Brackets and NOTs nested more than 500 deep are refused
+// ("TSearchParser.Parse - Expression is nested too deeply.") so that no text can exhaust the
+// stack; long flat chains of AND or OR are fine.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,11 @@ class TSearchRecord {
  public:
   virtual ~TSearchRecord() = default;
   virtual bool GetValue(const TSearchField& field, TSearchValue& value) const = 0;
+  // Whether the field is NULL, without fetching its value (which may be a long BLOB).
+  virtual bool IsNull(const TSearchField& field) const {
+    TSearchValue ignored;
+    return !GetValue(field, ignored);
+  }
 };
 
 // One parsed condition.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "engine/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
@@ -73,6 +74,12 @@ bool TSearchTableSchema::FindField(std::string_view name, TSearchField& field) c
     return true;
   }
   return false;
+}
+
+bool TSearchTableRecord::IsNull(const TSearchField& field) const {
+  if (field.Number < 0) return false;
+  if (table_.IsFieldNull(buffer_, field.Number)) return true;
+  return tblformat::IsBlobType(table_.Field(field.Number).Type) && recNo_ < 0;
 }
 
 bool TSearchTableRecord::GetValue(const TSearchField& field, TSearchValue& value) const {
@@ -179,6 +186,7 @@ void TSearchTableSource::ScanSet(const TSearchCondition& condition, TSearchBits&
 }
 
 void TSearchTableSource::ConditionSet(const TSearchCondition& condition, TSearchBits& bits) {
+  std::lock_guard<std::recursive_mutex> guard(table_.Lock());
   const int32_t fieldNo = condition.Field.Number;
   const TSearchCompare op = condition.Op;
   bool indexable = fieldNo < 0 || IsIndexableType(condition.Field.Type);

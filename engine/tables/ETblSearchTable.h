@@ -5,7 +5,8 @@
 // and NULL tests of indexable fields through the table's indexes (GetMatchedRecordsArray, NULL
 // as the lowest value); LIKE, NOT LIKE and anything on memo or BLOB fields by reading every
 // record (memo text through the BLOB files). TSearchTableRecord reads one record buffer for
-// TSearchParser::Matches. The caller holds the table's lock around parsing and evaluation.
+// TSearchParser::Matches. Each condition set is computed under the table's lock; a caller that
+// needs one consistent answer for a whole filter holds the lock around Evaluate.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ class TSearchTableRecord : public TSearchRecord {
     recNo_ = recNo;
   }
   bool GetValue(const TSearchField& field, TSearchValue& value) const override;
+  bool IsNull(const TSearchField& field) const override;
 
  private:
   TEasyDataManager& table_;

@@ -102,6 +102,8 @@ TEST(MainWindow, OnAMissingCatalogueOpensOnceWarnedAndAppendsToTheLogs) {
   EXPECT_TRUE(QRegularExpression(R"(^  \d\d\.\d\d\.\d\d   \|  \S.*   \|  \d+$)").match(lines[2]).hasMatch())
       << lines[2].toStdString();
   EXPECT_EQ(ReadBytes(searchPath), searches);
+  // The catalogue was looked for in the program folder; the engine leaves an empty one there.
+  EXPECT_TRUE(QFile::exists(folder.path() + "quillrun.edb"));
   EXPECT_FALSE(QFile::exists(elsewhere.path() + "cheatlog.txt"));
   EXPECT_FALSE(QFile::exists(elsewhere.path() + "suchlog.txt"));
 }

@@ -108,6 +108,31 @@ TEST_F(SingleInstance, OfTwoCopiesStartedTogetherExactlyOneRuns) {
   Stop(*b);
 }
 
+TEST_F(SingleInstance, AfterTheFirstCopyIsKilledTheNextOneRunsAndAnswersLaterCopies) {
+  std::unique_ptr<QProcess> a = StartCopy(folder.path());
+  std::unique_ptr<QProcess> b = StartCopy(folder.path());
+  ASSERT_TRUE(a->waitForStarted(5000));
+  ASSERT_TRUE(b->waitForStarted(5000));
+  // The copy that gave way was answered: the other one holds the lock and its socket.
+  QProcess* gaveWay = WaitForFirstEnd({a.get(), b.get()}, 20000);
+  ASSERT_NE(gaveWay, nullptr);
+  ASSERT_EQ(gaveWay->exitCode(), 0);
+  QProcess* holder = gaveWay == a.get() ? b.get() : a.get();
+  holder->kill();  // leaves its socket file behind
+  ASSERT_TRUE(holder->waitForFinished(5000));
+
+  std::unique_ptr<QProcess> next = StartCopy(folder.path());
+  std::unique_ptr<QProcess> later = StartCopy(folder.path());
+  ASSERT_TRUE(next->waitForStarted(5000));
+  ASSERT_TRUE(later->waitForStarted(5000));
+  QProcess* ended = WaitForFirstEnd({next.get(), later.get()}, 20000);
+  ASSERT_NE(ended, nullptr) << "no copy was answered after the crash";
+  EXPECT_EQ(ended->exitCode(), 0);
+  EXPECT_EQ((ended == next.get() ? later : next)->state(), QProcess::Running);
+  Stop(*next);
+  Stop(*later);
+}
+
 TEST_F(SingleInstance, TheLockIsFreeAgainWhenTheFirstCopyEnds) {
   {
     quill::TSingleInstance first(folder.path());

@@ -190,6 +190,31 @@ TEST_F(PasswordTest, EncryptedContainersHideTheirContentAndDiffer) {
   }
 }
 
+TEST_F(PasswordTest, FileWithAPasswordOfItsOwn) {
+  {
+    auto fs = CreateContainer(path_);
+    ASSERT_GE(fs->FileCreate("own", "filepw"), 0);
+    const int32_t h = fs->FileOpen("own", kESFSModeReadWrite, "filepw");
+    ASSERT_GE(h, 0);
+    const Bytes data(3000, 'Q');
+    ASSERT_EQ(3000, fs->FileWrite(h, data.data(), 3000));
+    fs->FileClose(h);
+    EXPECT_EQ(-1, fs->FileOpen("own", kESFSModeRead, "wrong"));
+    EXPECT_EQ(-1, fs->FileOpen("own", kESFSModeRead));
+  }
+  // The plain container stores that file's pages encrypted under the file key.
+  const Bytes raw = ReadAll(path_);
+  const Bytes plain(64, 'Q');
+  EXPECT_EQ(raw.end(), std::search(raw.begin(), raw.end(), plain.begin(), plain.end()));
+  auto fs = OpenContainer(path_);
+  const int32_t h = fs->FileOpen("own", kESFSModeRead, "filepw");
+  ASSERT_GE(h, 0);
+  Bytes got(3000);
+  EXPECT_EQ(3000, fs->FileRead(h, got.data(), 3000));
+  EXPECT_EQ(Bytes(3000, 'Q'), got);
+  fs->FileClose(h);
+}
+
 TEST_F(PasswordTest, WrongPasswordPassingTheKeyCheckDestroysNothing) {
   {
     auto fs = CreateContainer(path_, 4096, 8, "right");

@@ -105,3 +105,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ContainerFaultTest,
                          });
 
 }  // namespace
+
+namespace {
+
+TEST(ContainerDiskFull, GrowthThatCannotResizeAnswersNoSpace) {
+  TempFolder dir;
+  const std::string path = dir.File("full.edb");
+  auto fs = CreateContainer(path, 544, 2);
+  PutFile(*fs, "a", Pattern(600, 1));
+  int calls = 0;
+  fs->OnDiskFull = [&calls] { ++calls; };
+  const int32_t h = fs->FileOpen("a", kESFSModeReadWrite);
+  const Bytes more = Pattern(5000, 2);
+  {
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foResize;
+    plan.Kind = platform::TFaultKind::NoSpace;
+    plan.Persistent = true;
+    platform::TScopedFault fault(plan);
+    fs->FileSeek(h, 2, 0);
+    EXPECT_EQ(0, fs->FileWrite(h, more.data(), int32_t(more.size())));
+    EXPECT_EQ(-17, fs->LastError());
+    EXPECT_EQ(-17, fs->FileSetSize(h, 100000));
+  }
+  EXPECT_EQ(2, calls);
+  EXPECT_EQ(600, fs->FileGetSize(h));
+  fs->FileClose(h);
+  EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+  // Once space is back the same write succeeds.
+  const int32_t again = fs->FileOpen("a", kESFSModeReadWrite);
+  fs->FileSeek(again, 2, 0);
+  EXPECT_EQ(int32_t(more.size()), fs->FileWrite(again, more.data(), int32_t(more.size())));
+  fs->FileClose(again);
+  fs.reset();
+  fs = OpenContainer(path);
+  Bytes expect = Pattern(600, 1);
+  expect.insert(expect.end(), more.begin(), more.end());
+  EXPECT_EQ(expect, GetFile(*fs, "a"));
+  EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+}
+
+}  // namespace

@@ -278,6 +278,28 @@ TEST_F(ContainerTest, StreamSpillsIntoSecondPartAndIsFoundBehindForeignBytes) {
   EXPECT_TRUE(std::filesystem::exists(path_ + "1"));
   auto fs = OpenContainer(path_);
   EXPECT_EQ(Pattern(5000, 1), GetFile(*fs, "a"));
+  EXPECT_FALSE(fs->ReadOnly());
+  fs.reset();
+
+  // Without its second part a container opens for reading only, and says so.
+  const std::string split = dir_.File("split.edb");
+  {
+    auto s = CreateContainer(split, 4096, 8, {}, 40000);
+    PutFile(*s, "first", Pattern(5000, 5));   // pages 1 to 7, all in the first part
+    PutFile(*s, "second", Pattern(20000, 6));  // beyond it
+  }
+  std::filesystem::rename(split + "1", split + "-moved");
+  fs = OpenContainer(split);
+  EXPECT_TRUE(fs->ReadOnly());
+  EXPECT_EQ(Pattern(5000, 5), GetFile(*fs, "first"));
+  EXPECT_LT(fs->FileCreate("x"), 0);
+  bool ok = true;
+  try {
+    GetFile(*fs, "second", &ok);
+  } catch (const EEngineError&) {
+    ok = false;
+  }
+  EXPECT_FALSE(ok);
   fs.reset();
 
   const std::string single = dir_.File("s.edb");
@@ -310,6 +332,25 @@ TEST_F(ContainerTest, InMemoryContainerLeavesTheFileAlone) {
   EXPECT_EQ(Pattern(20000, 4), GetFile(*fs, "b"));
   fs.reset();
   EXPECT_EQ(before, ReadAll(path_));
+}
+
+TEST_F(ContainerTest, EmptyingThePageMapCacheLosesNothing) {
+  auto fs = CreateContainer(path_, 544, 2);
+  // One file stays open and grows while more than 100 other files pass through the cache.
+  const int32_t h = fs->FileOpen("growing", kESFSModeCreate);
+  Bytes expect;
+  for (int i = 0; i < 130; ++i) {
+    PutFile(*fs, "f" + std::to_string(i), Pattern(700, uint32_t(i)));
+    const Bytes piece = Pattern(300, uint32_t(1000 + i));
+    ASSERT_EQ(300, fs->FileWrite(h, piece.data(), 300));
+    expect.insert(expect.end(), piece.begin(), piece.end());
+  }
+  EXPECT_LE(fs->PageMaps().CachedFiles(), TUserFilePageMapManager::kCacheLimit + 1);
+  fs->FileClose(h);
+  EXPECT_EQ(expect, GetFile(*fs, "growing"));
+  for (int i = 0; i < 130; i += 13) EXPECT_EQ(Pattern(700, uint32_t(i)), GetFile(*fs, "f" + std::to_string(i)));
+  const TESFSCheckReport report = CheckContainer(*fs);
+  EXPECT_TRUE(report.Sound()) << Problems(report);
 }
 
 TEST(IntegerArrays, SortAndSortedPtrArray) {

@@ -23,6 +23,74 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "<no error>";
 }
 
+void RunModel(StoreHandle& store, std::unique_ptr<TEasyDataManager> dm, const std::string& password) {
+  struct Row {
+    int32_t id;
+    std::string title, blob;
+  };
+  std::vector<Row> model;
+  auto reopen = [&] {
+    dm->CloseTable();
+    dm = std::make_unique<TEasyDataManager>(store.Store, "t");
+    ASSERT_EQ(dm->OpenTable(OpenParams(password)), 0);
+  };
+  std::mt19937 rng(42);
+  auto text = [&](size_t max) {
+    std::string t(rng() % max, ' ');
+    for (auto& c : t) c = char('a' + rng() % 26);
+    return t;
+  };
+  auto verify = [&] {
+    ASSERT_EQ(dm->RecordCount(), int32_t(model.size()));
+    for (size_t r = 0; r < model.size(); ++r) {
+      auto rec = Read(*dm, int32_t(r));
+      ASSERT_EQ(dm->GetRecordID(rec.data()), model[r].id) << r;
+      ASSERT_EQ(GetString(*dm, rec, 0), model[r].title.empty() ? "<null>" : model[r].title) << r;
+      std::string v;
+      dm->ReadBLOBValue(v, 1, int32_t(r));
+      ASSERT_EQ(v, model[r].blob) << r;
+    }
+    std::vector<int32_t> ids;
+    for (int32_t r : dm->IndexOrder(0)) ids.push_back(model[size_t(r)].id);
+    ASSERT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  };
+  for (int step = 0; step < 600; ++step) {
+    unsigned op = rng() % 100;
+    if (op < 45 || model.empty()) {
+      Row row{dm->LastID() + 1, text(10), rng() % 2 ? text(1500) : ""};
+      dm->aaAddBLOBRecord();
+      auto rec = NewRecord(*dm);
+      if (!row.title.empty()) SetString(*dm, rec, 0, row.title);
+      dm->AppendRecord(rec.data());
+      if (!row.blob.empty()) dm->WriteBLOBValue(row.blob, 1, dm->RecordCount() - 1);
+      model.push_back(row);
+    } else if (op < 70) {
+      size_t n = rng() % model.size();
+      auto rec = Read(*dm, int32_t(n));
+      model[n].title = text(10);
+      if (model[n].title.empty())
+        dm->SetFieldNull(rec.data(), 0, true);
+      else
+        SetString(*dm, rec, 0, model[n].title);
+      model[n].blob = rng() % 3 ? text(2000) : "";
+      dm->WriteBLOBValue(model[n].blob, 1, int32_t(n));
+      dm->UpdateRecord(rec.data(), int32_t(n));
+    } else if (op < 90) {
+      size_t n = rng() % model.size();
+      dm->aaDeleteRecord(int32_t(n));
+      model[n] = model.back();
+      model.pop_back();
+    } else if (op < 95) {
+      dm->FlushBuffers();
+    } else {
+      reopen();
+    }
+    if (step % 50 == 49) verify();
+  }
+  reopen();
+  verify();
+}
+
 class TableTest : public testing::TestWithParam<std::string> {
  protected:
   StoreHandle store_{GetParam()};
@@ -224,6 +292,39 @@ TEST_P(TableTest, OldLayoutTableIsRead) {
   EXPECT_EQ(GetI32(after.data() + 52), 10);
 }
 
+TEST_P(TableTest, ReadOnlyTableRefusesChangesAndWritesNothing) {
+  Make({{"titel", ftString, 20, false}, {"note", ftMemo, 0, false}})->CloseTable();
+  const auto before = store_.ReadFile("t.dat");
+  TEasyDataManager m(store_.Store, "t");
+  TTableOpenParams p;
+  p.ReadOnly = true;
+  ASSERT_EQ(m.OpenTable(p), 0);
+  EXPECT_TRUE(m.ReadOnly());
+  auto rec = NewRecord(m);
+  EXPECT_EQ(ErrorOf([&] { m.AppendRecord(rec.data()); }), "Error in TEasyDataManager.AppendRecord - table is read only.");
+  m.CloseTable();
+  EXPECT_EQ(store_.ReadFile("t.dat"), before);
+}
+
+TEST_P(TableTest, DatasetsShareOneOpenTable) {
+  Make({{"titel", ftString, 20, false}})->CloseTable();
+  TEasyDataManager m(store_.Store, "t");
+  ASSERT_EQ(m.ConnectDataset({}), 0);
+  ASSERT_EQ(m.ConnectDataset({}), 0);
+  TTableOpenParams memory;
+  memory.InMemory = true;
+  EXPECT_EQ(ErrorOf([&] { m.ConnectDataset(memory); }),
+            "TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
+  EXPECT_EQ(m.ConnectionCount(), 2);
+  AppendTitle(m, "shared");
+  m.DisconnectDataset();
+  EXPECT_TRUE(m.Active());
+  m.DisconnectDataset();
+  EXPECT_FALSE(m.Active());
+  ASSERT_EQ(m.OpenTable({}), 0);
+  EXPECT_EQ(m.RecordCount(), 1);
+}
+
 TEST_P(TableTest, RenameAndDeleteTable) {
   if (GetParam() == "memory") GTEST_SKIP() << "memory files exist only while open";
   auto dm = Make({{"titel", ftString, 20, false}, {"note", ftMemo, 0, false}});
@@ -350,6 +451,24 @@ TEST_P(TableTest, CompressionModeOfStoredTableIsChecked) {
   TEasyDataManager again(store_.Store, "t");
   EXPECT_NE(ErrorOf([&] { again.OpenTable({}); }).find("BLOB compression mode 3"), std::string::npos);
 }
+
+// Random appends, updates, deletes, BLOB writes, flushes and reopens against a plain model of
+// the table: positions, identifiers, values and BLOBs must agree at every check.
+TEST_P(TableTest, RandomOperationsMatchModel) {
+  TTableCreateParams plain, sealed;
+  sealed.Encrypted = true;
+  sealed.Password = "model password";
+  sealed.CompressionMode = 1;
+  for (const TTableCreateParams& params : {plain, sealed}) {
+    SCOPED_TRACE(params.Encrypted ? "encrypted, compressed" : "plain");
+    StoreHandle store(GetParam());
+    auto dm = std::make_unique<TEasyDataManager>(store.Store, "t");
+    dm->CreateTable({{"titel", ftString, 10, false}, {"note", ftMemo, 0, false}}, {}, params);
+    ASSERT_EQ(dm->OpenTable(OpenParams(params.Password)), 0);
+    RunModel(store, std::move(dm), params.Password);
+  }
+}
+
 
 // ---------------------------------------------------------------------------------------------
 // Table password
