@@ -265,6 +265,7 @@ class TEasyTableCursor {
   int StoredFields = 0;  // fields of the table; a record identifier field follows them
   bool HasIdField = false;
   int Suspended = 0;
+  bool KeepCursor = true;  // off while a post or delete places the cursor itself
   // BLOB values written through the fields of the active record, by field number - 1.
   std::vector<bool> BlobDirty;
   // BLOB values read for the active record (loaded when first asked for).
@@ -389,11 +390,51 @@ void TEasyDataset::DeleteTable() {
 }
 void TEasyDataset::RenameTable(const std::string&) { NotAvailable("RenameTable"); }
 void TEasyDataset::EmptyTable() { NotAvailable("EmptyTable"); }
-void TEasyDataset::AddIndex(const std::string&, const std::string&, TIndexOptions, const std::string&,
-                            const std::string&) {
-  NotAvailable("AddIndex");
+void TEasyDataset::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
+                            const std::string& descFields, const std::string& caseInsFields) {
+  TOperationScope scope(this);
+  const bool wasOpen = Active();
+  if (!wasOpen) Open();  // a closed table is opened for the call
+  try {
+    if (!Table()) throw EEngineError("Error in TEasyDataset.InternalAddIndex - table is not opened.");
+    CheckBrowseMode();
+    Table()->InternalAddIndex(name, fields, caseInsFields, descFields, static_cast<int>(options));
+    LoadIndexDefs();
+  } catch (...) {
+    if (!wasOpen) Close();
+    throw;
+  }
+  if (!wasOpen) Close();
 }
-void TEasyDataset::DeleteIndex(const std::string&) { NotAvailable("DeleteIndex"); }
+
+void TEasyDataset::DeleteIndex(const std::string& name) {
+  TOperationScope scope(this);
+  const bool wasOpen = Active();
+  if (!wasOpen) Open();
+  try {
+    TEasyDataManager* t = Table();
+    if (!t) throw EEngineError("Error in TEasyDataset.InternalDeleteIndex - table is not opened.");
+    if (t->ConnectionCount() > 1) throw EEngineError("TEasyDataSet.InternalDeleteIndex - Table is busy, table " + tableName_);
+    CheckBrowseMode();
+    const int doomed = t->FindIndex(name);
+    if (doomed < 0) throw EEngineError("Error in TEasyDataSet.OpenIndex - index \"" + name + "\" not found!");
+    int current = cursor_->CurrentIndex;
+    t->DeleteIndex(name);
+    if (current == doomed) {
+      current = t->IndexCount() > 0 ? 0 : -1;  // the table's default order
+      CurrentIndexDropped();
+    } else if (current > doomed) {
+      --current;
+    }
+    LoadIndexDefs();
+    SetCurrentIndex(current);
+    Resync();
+  } catch (...) {
+    if (!wasOpen) Close();
+    throw;
+  }
+  if (!wasOpen) Close();
+}
 void TEasyDataset::SaveTable() { NotAvailable("SaveTable"); }
 
 bool TEasyDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -413,6 +454,31 @@ std::unique_ptr<TBlobStream> TEasyDataset::CreateBlobStream(TField* field, TBlob
   if (mode != bmRead && !GetCanModify())
     throw EEngineError("Error in TEasyDataset.CreateBlobStream - Dataset is read only!");
   return TDataSet::CreateBlobStream(field, mode);
+}
+
+void TEasyDataset::LoadIndexDefs() {
+  TEasyDataManager* t = Table();
+  if (!t) return;
+  IndexDefs().Clear();
+  for (int32_t i = 0; i < t->IndexCount(); ++i) {
+    const tblformat::TIndexHeader& h = t->IndexDef(i);
+    std::string fields, desc, caseIns;
+    const std::vector<std::string> names = IndexFieldList(i);
+    for (size_t k = 0; k < names.size(); ++k) {
+      fields += (k ? ";" : "") + names[k];
+      if (!h.AscendingBit(static_cast<int>(k))) desc += (desc.empty() ? "" : ";") + names[k];
+      if (h.CaseBit(static_cast<int>(k))) caseIns += (caseIns.empty() ? "" : ";") + names[k];
+    }
+    TIndexOptions options = 0;
+    if (h.IndexOptions & tblformat::ixPrimary) options |= ixPrimary;
+    if ((h.IndexOptions & tblformat::ixUnique) && (h.FieldNumbers.empty() || h.FieldNumbers[0] >= 0 || cursor_->HasIdField))
+      options |= ixUnique;
+    if (h.Descending) options |= ixDescending;
+    if (h.CaseInsensitive) options |= ixCaseInsensitive;
+    TIndexDef& def = IndexDefs().Add(h.IndexName, fields, options);
+    def.DescFields = desc;
+    def.CaseInsFields = caseIns;
+  }
 }
 
 // ---- opening and closing ----
@@ -452,26 +518,7 @@ void TEasyDataset::InternalOpen() {
     if (cursor_->HasIdField) FieldDefs().Add(t->Header().IDFieldName, ftAutoInc);
     cursor_->BlobDirty.assign(static_cast<size_t>(FieldDefs().Count()), false);
 
-    IndexDefs().Clear();
-    for (int32_t i = 0; i < t->IndexCount(); ++i) {
-      const tblformat::TIndexHeader& h = t->IndexDef(i);
-      std::string fields, desc, caseIns;
-      const std::vector<std::string> names = IndexFieldList(i);
-      for (size_t k = 0; k < names.size(); ++k) {
-        fields += (k ? ";" : "") + names[k];
-        if (!h.AscendingBit(static_cast<int>(k))) desc += (desc.empty() ? "" : ";") + names[k];
-        if (h.CaseBit(static_cast<int>(k))) caseIns += (caseIns.empty() ? "" : ";") + names[k];
-      }
-      TIndexOptions options = 0;
-      if (h.IndexOptions & tblformat::ixPrimary) options |= ixPrimary;
-      if ((h.IndexOptions & tblformat::ixUnique) && (h.FieldNumbers.empty() || h.FieldNumbers[0] >= 0 || cursor_->HasIdField))
-        options |= ixUnique;
-      if (h.Descending) options |= ixDescending;
-      if (h.CaseInsensitive) options |= ixCaseInsensitive;
-      TIndexDef& def = IndexDefs().Add(h.IndexName, fields, options);
-      def.DescFields = desc;
-      def.CaseInsFields = caseIns;
-    }
+    LoadIndexDefs();
     cursor_->CurrentIndex = t->IndexCount() > 0 ? 0 : -1;
     ++cursor_->Suspended;
     SelectIndexOnOpen();
@@ -513,17 +560,15 @@ void TEasyDataset::RebuildVisible() {
   if (!cursor_ || cursor_->Suspended > 0) return;
   TEasyDataManager* t = cursor_->Table;
   std::lock_guard<std::recursive_mutex> g(t->Lock());
+  // The record under the cursor: its position and identifier (the position may change when
+  // another dataset deleted records).
   int32_t keep = -1;
-  if (cursor_->Cursor >= 0 && cursor_->Cursor < static_cast<int>(cursor_->Visible.size()))
-    keep = cursor_->Visible[static_cast<size_t>(cursor_->Cursor)];
   int32_t keepId = -1;
-  std::vector<uint8_t> buf(static_cast<size_t>(t->RecordSize()));
-  if (keep >= 0 && keep < t->RecordCount()) {
-    t->ReadRecord(keep, buf.data());
-    keepId = t->GetRecordID(buf.data());
-  } else if (HasCurrentRecord() && ActiveBuffer().HasBookmark) {
+  if (cursor_->KeepCursor && HasCurrentRecord() && ActiveBuffer().HasBookmark) {
+    keep = ActiveBuffer().RecordPosition;
     keepId = static_cast<int32_t>(ActiveBuffer().Bookmark);
   }
+  std::vector<uint8_t> buf(static_cast<size_t>(t->RecordSize()));
   cursor_->Visible.clear();
   const int32_t n = t->RecordCount();
   TSearchBits bits;
@@ -562,11 +607,21 @@ void TEasyDataset::RebuildVisible() {
   }
   cursor_->Cursor = -1;
   if (keepId >= 0) {
-    for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
-      t->ReadRecord(cursor_->Visible[i], buf.data());
-      if (t->GetRecordID(buf.data()) == keepId) {
-        cursor_->Cursor = static_cast<int>(i);
-        break;
+    bool samePlace = false;
+    if (keep >= 0 && keep < t->RecordCount()) {
+      t->ReadRecord(keep, buf.data());
+      samePlace = t->GetRecordID(buf.data()) == keepId;
+    }
+    if (samePlace) {
+      auto it = std::find(cursor_->Visible.begin(), cursor_->Visible.end(), keep);
+      if (it != cursor_->Visible.end()) cursor_->Cursor = static_cast<int>(it - cursor_->Visible.begin());
+    } else {
+      for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
+        t->ReadRecord(cursor_->Visible[i], buf.data());
+        if (t->GetRecordID(buf.data()) == keepId) {
+          cursor_->Cursor = static_cast<int>(i);
+          break;
+        }
       }
     }
   }
@@ -875,10 +930,11 @@ void TEasyDataset::InternalPost() {
   cursor_->BlobCacheRecord = -1;
 
   // Rebuild and put the cursor on the posted record (or nowhere when it is not visible).
-  cursor_->Cursor = -1;
+  cursor_->KeepCursor = false;
   RebuildVisible();
-  for (size_t i = 0; i < cursor_->Visible.size(); ++i)
-    if (cursor_->Visible[i] == recNo) cursor_->Cursor = static_cast<int>(i);
+  cursor_->KeepCursor = true;
+  auto it = std::find(cursor_->Visible.begin(), cursor_->Visible.end(), recNo);
+  cursor_->Cursor = it == cursor_->Visible.end() ? -1 : static_cast<int>(it - cursor_->Visible.begin());
 }
 
 void TEasyDataset::InternalDelete() {
@@ -895,8 +951,9 @@ void TEasyDataset::InternalDelete() {
     throw EEngineError("Error in TEasyDataSet.InternalDelete - no records in table.");
   const int at = c.Cursor;
   t->aaDeleteRecord(c.Visible[static_cast<size_t>(at)], c.CurrentIndex);
-  c.Cursor = -1;
+  c.KeepCursor = false;
   RebuildVisible();
+  c.KeepCursor = true;
   const int n = static_cast<int>(c.Visible.size());
   c.Cursor = n == 0 ? -1 : std::min(at, n - 1);
 }
@@ -1127,6 +1184,10 @@ std::string TZovuDevir::MasterCondition() {
     const bool quoted = type == ftString || type == ftWideString || IsDateType(static_cast<TFieldType>(type));
     std::string value = masters[i]->IsNull() ? std::string() : masters[i]->AsString();
     if (masters[i]->DataType() == ftBoolean && !masters[i]->IsNull()) value = masters[i]->AsBoolean() ? "true" : "false";
+    // A key longer than the detail's field can match no stored value (never its first part).
+    const int declared = f < 0 ? 0 : (type == ftString ? t->Field(f).Size - 1 : type == ftWideString ? (t->Field(f).Size - 2) / 2 : 0);
+    if (declared > 0 && static_cast<int>(value.size()) > declared)
+      return "([" + names[i] + "] IS NULL) and ([" + names[i] + "] IS NOT NULL)";
     text += i == 0 ? "([" : " and ([";
     text += names[i];
     if (value.empty() || value == "''") {

@@ -165,6 +165,8 @@ class TEasyDataset : public TDataSet {
   virtual std::string MasterCondition() { return {}; }
   void DoOnNewRecord() override;
   virtual void CopyMasterKeys() {}
+  // The current index was deleted: the default order is current now.
+  virtual void CurrentIndexDropped() {}
 
   // The table behind the open dataset (nullptr while closed) and its current index (-1: the
   // physical order).
@@ -191,6 +193,7 @@ class TEasyDataset : public TDataSet {
   bool bdeLikeFilter_ = false;
   TEasyDatabase* database_ = nullptr;
   int connectionFlags_ = 0;
+  void LoadIndexDefs();
   std::unique_ptr<TEasyTableCursor> cursor_;
   std::vector<TEasySession*> opSessions_;  // sessions entered by the running operations
   bool effectiveReadOnly_ = false;
@@ -239,6 +242,10 @@ class TZovuDevir : public TEasyDataset {
   void SelectIndexOnOpen() override;
   std::string MasterCondition() override;
   void CopyMasterKeys() override;
+  void CurrentIndexDropped() override {
+    indexName_.clear();
+    indexFieldNames_.clear();
+  }
   // The index a field list selects, or raises "Index for fields ... does not exist.".
   int IndexForFields(const std::string& fields);
   int IndexByName(const std::string& name, bool onOpen);

@@ -192,7 +192,8 @@ class TEasyDataManager {
   int32_t IndexCount() const { return int32_t(indexes_.size()); }
   const tblformat::TIndexHeader& IndexDef(int32_t i) const { return indexes_.at(size_t(i)).Def; }
   bool IndexBuilt(int32_t i) const { return indexes_.at(size_t(i)).Built; }
-  // The order of index i (built first when needed): record numbers in key order.
+  // The order of index i (built first when needed): record numbers in key order. The reference
+  // stays valid until the next change of the table or its indexes.
   const std::vector<int32_t>& IndexOrder(int32_t i);
   int32_t FindIndex(const std::string& name) const;  // without regard to case; -1 when absent
   bool AutoIndexes() const;  // more than one index whose name begins with "@"
@@ -284,7 +285,6 @@ class TEasyDataManager {
   void AlignBlobGroups();
 
   // indexes
-  void ClearIndexes() { indexes_.clear(); }
   void CreateAutomaticIndexes(bool perField);
   std::vector<int32_t> MaintainedIndexes(int32_t currentIndex);
   void NoteChangeForBurst();

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
 
 namespace qc = quill::catalogue;
@@ -583,15 +583,47 @@ TEST_F(StarterCatalogue, TitlesExerciseTheFilters) {
                           [](const auto& kv) { return kv.second.size() > 1; }));
 }
 
+// Host names reserved for examples: example.org, example.com, example.net, their subdomains,
+// and any name under the top-level domain .example.
+bool reservedHost(const std::string& host) {
+  auto endsWith = [&](const std::string& tail) {
+    return host.size() >= tail.size() && host.compare(host.size() - tail.size(), tail.size(),
+                                                      tail) == 0;
+  };
+  for (const char* base : {"example.org", "example.com", "example.net"}) {
+    if (host == base || endsWith(std::string(".") + base)) return true;
+  }
+  return endsWith(".example") && host.size() > 8;
+}
+
+// The host of an http(s) address; empty when the text is no such address.
+std::string urlHost(const std::string& url) {
+  std::string rest;
+  for (const char* scheme : {"http://", "https://"}) {
+    if (url.rfind(scheme, 0) == 0) rest = url.substr(std::string(scheme).size());
+  }
+  std::string host = rest.substr(0, rest.find_first_of("/?#"));
+  bool plain = std::all_of(host.begin(), host.end(), [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-';
+  });
+  return plain ? host : std::string();
+}
+
+TEST(ReservedAddresses, HostCheck) {
+  for (const char* good : {"http://www.example.org/a", "http://example.com", "https://x.example/",
+                           "http://files.example.net/p?q=1"}) {
+    EXPECT_TRUE(reservedHost(urlHost(good))) << good;
+  }
+  for (const char* bad : {"http://www.example.org.evil.com/", "http://notexample.com/",
+                          "http://www.quillrun.de/", "ftp://example.org/", "http://a@b.com/",
+                          "http://.example"}) {
+    EXPECT_FALSE(reservedHost(urlHost(bad))) << bad;
+  }
+}
+
 TEST_F(StarterCatalogue, AddressesAreReservedOnly) {
-  const std::regex url(R"(^https?://([A-Za-z0-9.-]+)(/.*)?$)");
-  const std::regex host(R"(^(.+\.)?(example\.(org|com|net)|[A-Za-z0-9-]+\.example)$)");
-  const std::regex mail(R"(^[A-Za-z0-9._-]+@(.+)$)");
   auto checkUrl = [&](const std::string& u, const std::string& where) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(u, m, url)) << where << ": " << u;
-    std::string h = m[1];
-    EXPECT_TRUE(std::regex_match(h, host)) << where << ": " << u;
+    EXPECT_TRUE(reservedHost(urlHost(u))) << where << ": " << u;
   };
   for (const qc::Entry* e : allEntries()) {
     if (!e->devurl.empty()) checkUrl(e->devurl, e->titel);
@@ -600,10 +632,9 @@ TEST_F(StarterCatalogue, AddressesAreReservedOnly) {
   for (const auto& l : cat().links) {
     checkUrl(l.url, l.titel);
     if (!l.email.empty()) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(l.email, m, mail)) << l.email;
-      std::string h = m[1];
-      EXPECT_TRUE(std::regex_match(h, host)) << l.email;
+      auto at = l.email.find('@');
+      ASSERT_NE(at, std::string::npos) << l.email;
+      EXPECT_TRUE(reservedHost(l.email.substr(at + 1))) << l.email;
     }
   }
 }

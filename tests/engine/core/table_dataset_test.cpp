@@ -61,7 +61,7 @@ class TableDatasetTest : public ::testing::Test {
     byName.SetDatabaseName("catalogue");
     byName.SetTableName("lagers");
     byName.FieldDefs().Add("nr", ftAutoInc);
-    byName.FieldDefs().Add("art", ftString, 20);
+    byName.FieldDefs().Add("art", ftString, 6);
     byName.FieldDefs().Add("Notiz", ftString, 30);
     byName.IndexDefs().Add("byart", "art", 0);
     byName.CreateTable();
@@ -309,29 +309,64 @@ TEST_F(TableDatasetTest, MasterDetailFollowsAndSelectsExactTextKeys) {
   ASSERT_EQ(lager.RecordCount(), 1);
   EXPECT_EQ(lager.FieldByName("Notiz")->AsString(), "note for Alpha");
 
-  // A text key selects exactly the master's value, not values that begin with it.
+  // A text key selects exactly the master's value, not values that begin with it, and a master
+  // value longer than the detail's field selects nothing rather than its first characters.
   lagers.SetIndexName("byart");
   lagers.SetMasterSource(&source);
   lagers.SetMasterFields("art");
   Open(lagers, "lagers");
-  cheat.Locate("Titel", TVariant("Alpha"), 0);  // art "Cheats and Codes"
-  lagers.Insert();
-  lagers.FieldByName("Notiz")->SetAsString("long");
-  lagers.Post();
-  cheat.Locate("Titel", TVariant("Beta"), 0);  // art "Cheats"
+  cheat.Locate("Titel", TVariant("Delta"), 0);  // art "Trainer", one more than the field holds
   EXPECT_EQ(lagers.RecordCount(), 0);
+  cheat.Locate("Titel", TVariant("Beta"), 0);  // art "Cheats"
   lagers.Insert();
+  EXPECT_EQ(lagers.FieldByName("art")->AsString(), "Cheats");
   lagers.FieldByName("Notiz")->SetAsString("short");
   lagers.Post();
+  lagers.Insert();
+  lagers.FieldByName("art")->SetAsString("Cheat");
+  lagers.FieldByName("Notiz")->SetAsString("shorter");
+  lagers.Post();  // a row of another master: it leaves this detail's view
   EXPECT_EQ(lagers.RecordCount(), 1);
-  EXPECT_EQ(lagers.FieldByName("art")->AsString(), "Cheats");
-  cheat.Locate("Titel", TVariant("Alpha"), 0);
+  EXPECT_EQ(lagers.FieldByName("Notiz")->AsString(), "short");
+  cheat.Locate("Titel", TVariant("Alpha"), 0);  // art "Cheats and Codes"
+  EXPECT_EQ(lagers.RecordCount(), 0);
+  AddCheat(cheat, "Zeta", "Cheat", 0);
+  EXPECT_EQ(cheat.FieldByName("Titel")->AsString(), "Zeta");
   ASSERT_EQ(lagers.RecordCount(), 1);
-  EXPECT_EQ(lagers.FieldByName("Notiz")->AsString(), "long");
+  EXPECT_EQ(lagers.FieldByName("Notiz")->AsString(), "shorter");
 
   // A master source linked back to the detail is refused.
   TDataSource lagerSource(&lager);
   EXPECT_EQ(ErrorText([&] { cheat.SetMasterSource(&lagerSource); }), "TEasyDataSet.SetDataSource - Invalid DataSource");
+}
+
+TEST_F(TableDatasetTest, AddAndDeleteIndexes) {
+  {
+    TZovuDevir t;
+    Open(t, "cheat");
+    Fill(t);
+  }
+  TZovuDevir t;
+  t.SetDatabaseName("catalogue");
+  t.SetTableName("cheat");
+  t.AddIndex("byflag", "Flag;Titel", 0);  // a closed table is opened for the call
+  EXPECT_FALSE(t.Active());
+  t.SetIndexFieldNames("Flag");
+  t.Open();
+  EXPECT_GE(t.IndexDefs().IndexOf("BYFLAG"), 0);
+  EXPECT_EQ(t.IndexDefs()[t.IndexDefs().IndexOf("byflag")].Fields, "Flag;Titel");
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"Delta", "Gamma", "Alpha", "Beta"}));
+  {
+    TZovuDevir other;
+    Open(other, "cheat");
+    EXPECT_EQ(ErrorText([&] { t.DeleteIndex("byflag"); }), "TEasyDataSet.InternalDeleteIndex - Table is busy, table cheat");
+  }
+  t.Locate("Titel", TVariant("Alpha"), 0);
+  t.DeleteIndex("byflag");  // the current one: the default order takes over
+  EXPECT_EQ(t.IndexDefs().IndexOf("byflag"), -1);
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Alpha");
+  EXPECT_EQ(t.RecordCount(), 4);
+  EXPECT_THROW(t.SetIndexFieldNames("Flag"), EEngineError);
 }
 
 TEST_F(TableDatasetTest, MissingTablesAndMissingCatalogue) {

@@ -21,8 +21,10 @@ struct ModelHandle {
   int64_t position;
 };
 
+// The model's key of a path: upper case, without a leading separator.
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (!s.empty() && s[0] == '\\') s.erase(0, 1);
   return s;
 }
 
@@ -41,7 +43,7 @@ TEST_P(ContainerModelTest, RandomOperationsMatchTheModel) {
   const std::string path = dir.File("model.edb");
   std::mt19937 rng(cfg.seed);
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-  const std::vector<std::string> pool = {"a", "B", "c.dat", "d.idx", "e", "F.bdf", "g", "h"};
+  const std::vector<std::string> pool = {"a", "B", "c.dat", "d.idx", "e", "F.bdf", "sub\\g", "\\sub\\h"};
   auto randomName = [&]() {
     std::string n = pool[size_t(pick(int(pool.size())))];
     if (pick(4) == 0) n = Upper(n);  // names compare without regard to case
@@ -49,6 +51,7 @@ TEST_P(ContainerModelTest, RandomOperationsMatchTheModel) {
   };
 
   auto fs = CreateContainer(path, cfg.pageSize, cfg.extent, cfg.password);
+  ASSERT_TRUE(fs->CreateDir("sub"));
   std::map<std::string, ModelFile> files;
   std::vector<ModelHandle> handles;
   auto openCount = [&](const std::string& key) {
