@@ -579,7 +579,8 @@ class TDataSet {
   virtual std::unique_ptr<TBlobStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
 
   // Reads the record at a 1-based visible position into values without moving the cursor or
-  // sending notifications (for grids). False when there is no such record.
+  // sending notifications (for grids). False when there is no such record. A stored dataset
+  // leaves a BLOB value that is present but not read yet unassigned (IsEmpty); NULL is NULL.
   virtual bool ReadRecordAt(int recNo, std::vector<TVariant>& values);
 
   // The data source this dataset follows as a detail (master source), if any.
@@ -691,7 +692,7 @@ class TDataSet {
 
   // The 0-based visible position of the first record whose key fields match, walking the
   // visible records in order; -1 when none. Raises on an unassigned key value.
-  int FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
+  virtual int FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
   // True when the record's field value matches a key value under the options.
   static bool FieldValueMatches(TFieldType type, const TVariant& fieldValue, const TVariant& key,
                                 TLocateOptions options);

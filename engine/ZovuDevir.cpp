@@ -267,6 +267,7 @@ class TEasyTableCursor {
   int Suspended = 0;
   bool KeepCursor = true;  // off while a post or delete places the cursor itself
   // BLOB values written through the fields of the active record, by field number - 1.
+  std::vector<int> PositionOf;    // record position -> visible position, -1 when not visible
   std::vector<bool> BlobDirty;
   // BLOB values read for the active record (loaded when first asked for).
   mutable std::map<int, std::string> BlobCache;
@@ -437,6 +438,65 @@ void TEasyDataset::DeleteIndex(const std::string& name) {
 }
 void TEasyDataset::SaveTable() { NotAvailable("SaveTable"); }
 
+static void Synchronize(TEasyDataset& ds, TEasyTableCursor* c);
+namespace {
+void WriteValue(TEasyDataManager& t, int32_t i, const TVariant& v, uint8_t* image);
+}  // namespace
+
+int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+  TEasyDataManager* t = Table();
+  const std::vector<std::string> names = SplitFieldList(keyFields);
+  const TVariant key = keyValues.IsArray() && keyValues.Items().size() == 1 ? keyValues.Items()[0] : keyValues;
+  if (!t || names.size() != 1 || key.IsArray() || key.IsNullOrEmpty())
+    return TDataSet::FindRecordIndex(keyFields, keyValues, options);
+  TField* field = FieldByName(names[0]);
+  int32_t fieldNo;
+  if (cursor_->HasIdField && field->FieldNo() == cursor_->StoredFields + 1) {
+    fieldNo = -1;
+  } else {
+    fieldNo = field->FieldNo() - 1;
+    if (IsBlobType(field->DataType()) || field->DataType() == ftBytes || field->DataType() == ftBCD)
+      return TDataSet::FindRecordIndex(keyFields, keyValues, options);
+  }
+  const bool text = field->DataType() == ftString || field->DataType() == ftWideString;
+  const bool caseIns = text && (options & loCaseInsensitive);
+  const bool partial = text && (options & loPartialKey);
+  int index = -1;
+  for (int32_t i = 0; i < t->IndexCount() && index < 0; ++i) {
+    const tblformat::TIndexHeader& h = t->IndexDef(i);
+    if (h.FieldNumbers.empty() || h.FieldNumbers[0] != fieldNo || h.Descending) continue;
+    if (text && h.CaseBit(0) != caseIns) continue;
+    index = i;
+  }
+  if (index < 0) return TDataSet::FindRecordIndex(keyFields, keyValues, options);
+  std::lock_guard<std::recursive_mutex> g(t->Lock());
+  Synchronize(*this, cursor_.get());
+  if (cursor_->Visible.empty()) return -1;
+  std::vector<uint8_t> value(static_cast<size_t>(t->RecordSize()));
+  t->InitRecordBuffer(value.data());
+  try {
+    if (fieldNo < 0) {
+      t->SetRecordID(value.data(), static_cast<int32_t>(field->Convert(key).AsInt64()));
+    } else {
+      const TVariant typed = field->Convert(key);
+      // A text longer than the field can match no stored value, never its first part.
+      if (text && field->Size() > 0 && static_cast<int>(typed.AsString().size()) > field->Size()) return -1;
+      WriteValue(*t, fieldNo, typed, value.data());
+    }
+  } catch (const EEngineError&) {
+    return -1;  // a key that is no value of the field matches nothing
+  }
+  std::vector<int32_t> candidates;
+  t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
+  int best = -1;
+  for (int32_t rec : candidates) {
+    if (rec < 0 || static_cast<size_t>(rec) >= cursor_->PositionOf.size()) continue;
+    const int pos = cursor_->PositionOf[static_cast<size_t>(rec)];
+    if (pos >= 0 && (best < 0 || pos < best)) best = pos;
+  }
+  return best;
+}
+
 bool TEasyDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   for (const auto& v : keyValues.IsArray() ? keyValues.Items() : std::vector<TVariant>{keyValues})
     if (v.IsEmpty()) throw EEngineError("TEasyDataset.PrepareAndLocate - Unsupported variant type 0");
@@ -604,6 +664,11 @@ void TEasyDataset::RebuildVisible() {
     for (int32_t rec : t->IndexOrder(cursor_->CurrentIndex)) take(rec);
   } else {
     for (int32_t rec = 0; rec < n; ++rec) take(rec);
+  }
+  cursor_->PositionOf.assign(static_cast<size_t>(n), -1);
+  for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
+    const int32_t rec = cursor_->Visible[i];
+    if (rec >= 0 && rec < n) cursor_->PositionOf[static_cast<size_t>(rec)] = static_cast<int>(i);
   }
   cursor_->Cursor = -1;
   if (keepId >= 0) {

@@ -134,6 +134,12 @@ class TEasyDataset : public TDataSet {
   std::unique_ptr<TBlobStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
 
  protected:
+  // One key field with an ascending index that starts with it: the index gives the candidates.
+  int FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+
+ public:
+
+ protected:
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() const override;
