@@ -892,6 +892,29 @@ int TDataSet::MoveBy(int distance) {
   return moved;
 }
 
+void TDataSet::WithTemporaryRecord(TDataSetState state, const TRecordBuffer& record, const std::function<void()>& fn) {
+  const TDataSetState oldState = state_;
+  TRecordBuffer oldBuffer = std::move(buffer_);
+  const bool oldHas = hasRecord_;
+  const bool oldModified = modified_;
+  state_ = state;
+  buffer_ = record;
+  hasRecord_ = true;
+  auto restore = [&] {
+    state_ = oldState;
+    buffer_ = std::move(oldBuffer);
+    hasRecord_ = oldHas;
+    modified_ = oldModified;
+  };
+  try {
+    fn();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
 void TDataSet::UpdateCursorPos() {
   if (hasRecord_ && buffer_.HasBookmark) InternalSetToRecord(buffer_);
 }

@@ -673,6 +673,10 @@ class TDataSet {
 
   // ---- helpers for concrete datasets ----
   TRecordBuffer& MutableBuffer() { return buffer_; }
+  void SetFound(bool value) { found_ = value; }
+  // Runs fn with the given record as the active one in a temporary state (dsFilter for
+  // OnFilterRecord), without notifications; everything is restored afterwards.
+  void WithTemporaryRecord(TDataSetState state, const TRecordBuffer& record, const std::function<void()>& fn);
   void SetState(TDataSetState value);
   void SetModified(bool value) { modified_ = value; }
   // Re-reads the record under the cursor (else the next, else the prior, else none).

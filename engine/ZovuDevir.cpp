@@ -269,6 +269,12 @@ class TEasyTableCursor {
   // BLOB values written through the fields of the active record, by field number - 1.
   std::vector<int> PositionOf;    // record position -> visible position, -1 when not visible
   std::vector<bool> BlobDirty;
+  // The Find operations' search list (record positions), the entry last reached and the change
+  // counter it was made at.
+  std::vector<int32_t> FindList;
+  int FindPos = -1;
+  int32_t FindChange = -1;
+  TFilterOptions FindOptions = 0;
   // BLOB values read for the active record (loaded when first asked for).
   mutable std::map<int, std::string> BlobCache;
   mutable int32_t BlobCacheRecord = -1;
@@ -389,8 +395,41 @@ void TEasyDataset::DeleteTable() {
   }
   SetConnectionFlag(1, false);
 }
-void TEasyDataset::RenameTable(const std::string&) { NotAvailable("RenameTable"); }
-void TEasyDataset::EmptyTable() { NotAvailable("EmptyTable"); }
+void TEasyDataset::RenameTable(const std::string& newName) {
+  TOperationScope scope(this);
+  if (Active()) throw EEngineError("Error in TEasyDataset.InternalRenameTable - table is opened.");
+  SetConnectionFlag(1, true);
+  try {
+    TAbstractPlainFileSystem* store = database_->Store();
+    if (TableBusy(store, tableName_)) throw EEngineError("TEasyDataSet.InternalRenameTable - Table is busy, table " + tableName_);
+    if (!store->FileExists(tableName_ + ".dat"))
+      throw EEngineError("TEasyDataset.OpenTable - table \"" + tableName_ + "\" does not exist.");
+    TEasyDataManager renamer(store, tableName_);
+    renamer.RenameTable(newName);
+  } catch (...) {
+    SetConnectionFlag(1, false);
+    throw;
+  }
+  SetConnectionFlag(1, false);
+  tableName_ = newName;
+}
+
+void TEasyDataset::EmptyTable() {
+  TOperationScope scope(this);
+  const bool wasOpen = Active();
+  if (!wasOpen) Open();
+  try {
+    if (!GetCanModify()) throw EEngineError("Error in TEasyDataSet.EmptyTable - table is read only.");
+    CheckBrowseMode();
+    Table()->EmptyTable();
+    RebuildVisible();
+    First();
+  } catch (...) {
+    if (!wasOpen) Close();
+    throw;
+  }
+  if (!wasOpen) Close();
+}
 void TEasyDataset::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
                             const std::string& descFields, const std::string& caseInsFields) {
   TOperationScope scope(this);
@@ -441,6 +480,8 @@ void TEasyDataset::SaveTable() { NotAvailable("SaveTable"); }
 static void Synchronize(TEasyDataset& ds, TEasyTableCursor* c);
 namespace {
 void WriteValue(TEasyDataManager& t, int32_t i, const TVariant& v, uint8_t* image);
+void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int storedFields, bool hasId,
+                TRecordBuffer& out);
 }  // namespace
 
 int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -495,6 +536,60 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     if (pos >= 0 && (best < 0 || pos < best)) best = pos;
   }
   return best;
+}
+
+// Without a Filter (or with BDELikeFilter while not Filtered) these are First, Last, Next and
+// Prior. Otherwise FindFirst and FindLast evaluate Filter afresh into a search list; the values
+// compare whole unless foNoPartialCompare is given already or the character before the last one
+// of Filter is "*" (a prefix pattern); the list is walked to the next entry that is visible.
+bool TEasyDataset::FindRecord(bool restart, bool goForward) {
+  TOperationScope scope(this);
+  std::string filter = Filter();
+  while (!filter.empty() && static_cast<unsigned char>(filter.back()) <= ' ') filter.pop_back();
+  const bool blank = filter.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (!Table() || blank || (bdeLikeFilter_ && !Filtered())) return TDataSet::FindRecord(restart, goForward);
+  CheckBrowseMode();
+  TEasyDataManager* t = Table();
+  auto& c = *cursor_;
+  auto evaluate = [&](TFilterOptions options) {
+    std::lock_guard<std::recursive_mutex> g(t->Lock());
+    TSearchTableSource source(*t);
+    TSearchParser parser(source, options);
+    parser.Parse(filter);
+    TSearchBits bits;
+    parser.Evaluate(source, bits);
+    c.FindList.clear();
+    for (size_t i = 0; i < bits.size(); ++i)
+      if (bits[i]) c.FindList.push_back(static_cast<int32_t>(i));
+    c.FindChange = t->ChangeCount();
+    c.FindOptions = options;
+  };
+  if (restart) {
+    TFilterOptions options = FilterOptions();
+    const bool prefixPattern = filter.size() >= 2 && filter[filter.size() - 2] == '*';
+    if (!(options & foNoPartialCompare) && !prefixPattern) options = static_cast<TFilterOptions>(options | foNoPartialCompare);
+    evaluate(options);
+    c.FindPos = goForward ? -1 : static_cast<int>(c.FindList.size());
+  } else if (c.FindChange != t->ChangeCount() || c.FindChange < 0) {
+    const int reached = c.FindPos;
+    evaluate(c.FindChange < 0 ? FilterOptions() : c.FindOptions);
+    c.FindPos = std::min(reached, static_cast<int>(c.FindList.size()));
+  }
+  Synchronize(*this, cursor_.get());
+  for (;;) {
+    c.FindPos += goForward ? 1 : -1;
+    if (c.FindPos < 0 || c.FindPos >= static_cast<int>(c.FindList.size())) {
+      c.FindPos = std::clamp(c.FindPos, -1, static_cast<int>(c.FindList.size()));
+      SetFound(false);
+      return false;
+    }
+    const int32_t rec = c.FindList[static_cast<size_t>(c.FindPos)];
+    const int pos = rec >= 0 && static_cast<size_t>(rec) < c.PositionOf.size() ? c.PositionOf[static_cast<size_t>(rec)] : -1;
+    if (pos < 0) continue;  // not visible
+    GotoRecNo(pos + 1);
+    SetFound(true);
+    return true;
+  }
 }
 
 bool TEasyDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -580,11 +675,10 @@ void TEasyDataset::InternalOpen() {
 
     LoadIndexDefs();
     cursor_->CurrentIndex = t->IndexCount() > 0 ? 0 : -1;
+    // The visible records are built once the fields exist (DoAfterOpenFields): a filter
+    // handler reads them.
     ++cursor_->Suspended;
     SelectIndexOnOpen();
-    --cursor_->Suspended;
-    RebuildVisible();
-    cursor_->Cursor = -1;
   } catch (...) {
     if (cursor_ && cursor_->Table) {
       try {
@@ -613,6 +707,13 @@ void TEasyDataset::InternalClose() {
 }
 
 bool TEasyDataset::IsCursorOpen() const { return cursor_ != nullptr; }
+
+void TEasyDataset::DoAfterOpenFields() {
+  if (!cursor_) return;
+  if (cursor_->Suspended > 0) --cursor_->Suspended;
+  RebuildVisible();
+  cursor_->Cursor = -1;
+}
 
 // ---- the visible records list ----
 
@@ -656,9 +757,19 @@ void TEasyDataset::RebuildVisible() {
       restricted = true;
     }
   }
+  // With Filtered and an OnFilterRecord handler, the handler decides last, on each record.
+  const bool handler = Filtered() && static_cast<bool>(OnFilterRecord);
+  TRecordBuffer candidate;
   auto take = [&](int32_t rec) {
-    if (!restricted || (rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)]))
-      cursor_->Visible.push_back(rec);
+    if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) return;
+    if (handler) {
+      t->ReadRecord(rec, buf.data());
+      ReadValues(*t, buf.data(), rec, cursor_->StoredFields, cursor_->HasIdField, candidate);
+      bool accept = true;
+      WithTemporaryRecord(dsFilter, candidate, [&] { OnFilterRecord(*this, accept); });
+      if (!accept) return;
+    }
+    cursor_->Visible.push_back(rec);
   };
   if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
     for (int32_t rec : t->IndexOrder(cursor_->CurrentIndex)) take(rec);

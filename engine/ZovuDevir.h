@@ -136,6 +136,8 @@ class TEasyDataset : public TDataSet {
  protected:
   // One key field with an ascending index that starts with it: the index gives the candidates.
   int FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+  // FindFirst/FindLast/FindNext/FindPrior over Filter (see the source for the rules).
+  bool FindRecord(bool restart, bool goForward) override;
 
  public:
 
@@ -162,6 +164,7 @@ class TEasyDataset : public TDataSet {
   bool GetFieldData(const TField* field, TVariant& value) const override;
   void SetFieldData(TField* field, const TVariant& value) override;
   void FilterChanged() override;
+  void DoAfterOpenFields() override;
   void EnterOperation() override;
   void LeaveOperation() override;
 

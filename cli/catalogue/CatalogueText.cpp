@@ -168,7 +168,8 @@ std::vector<RawRecord> splitRecords(std::string_view file, std::string_view text
   std::vector<RawRecord> records;
   RawField* blockOwner = nullptr;  // field whose block is still open
   int lineNo = 0;
-  std::size_t pos = 0;
+  // Editors on Windows may put a byte-order mark in front of the first line.
+  std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   auto report = [&](int line, std::string msg) {
     problems.push_back({std::string(file), line, std::move(msg)});
   };
@@ -409,7 +410,7 @@ class FieldReader {
     // A link inside the folder must not lead out of it either.
     auto base = std::filesystem::weakly_canonical(folder, ec);
     auto target = std::filesystem::weakly_canonical(full, ec);
-    auto [baseEnd, targetPos] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    auto baseEnd = std::mismatch(base.begin(), base.end(), target.begin(), target.end()).first;
     if (!ec && baseEnd != base.end()) {
       report(f.line, f.key + " path '" + f.value +
                          "' must be relative to the data folder and stay inside it");

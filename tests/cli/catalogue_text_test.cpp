@@ -159,7 +159,9 @@ TEST(CatalogueTextReader, ParsesLinksOptionsAndUpdates) {
   auto options = qc::parseOptions(
       "options.txt", "---\nID: 14\nfontname: Verdana\nfontcolor: 0x80000008\ncolor: 16777215\n",
       problems);
-  auto updates = qc::parseUpdates("update.txt", "---\nID: 1\nIssue: First\nOK: OK\n", problems);
+  // A byte-order mark before the first line is accepted.
+  auto updates =
+      qc::parseUpdates("update.txt", "\xEF\xBB\xBF---\nID: 1\nIssue: First\nOK: OK\n", problems);
   ASSERT_TRUE(problems.empty()) << problemsText(problems);
 
   ASSERT_EQ(links.size(), 2u);

@@ -129,7 +129,10 @@ TEST_F(TableDatasetTest, OpensInIndexOrderWithRecNoAndIdentifierField) {
   EXPECT_EQ(t.IndexName(), "@art");
   t.First();
   EXPECT_EQ(t.FieldByName("art")->AsString(), "Cheats");
-  t.Close();
+  // Closing the database closes its datasets.
+  db_.Close();
+  EXPECT_FALSE(t.Active());
+  db_.Open();
 
   TZovuDevir bad;
   bad.SetIndexName("@nothing");
@@ -177,6 +180,49 @@ TEST_F(TableDatasetTest, FilterComparesPrefixUnlessForbidden) {
   EXPECT_EQ(Titles(t), (std::vector<std::string>{"Beta", "Gamma"}));
   t.SetFiltered(false);
   EXPECT_EQ(t.RecordCount(), 4);
+
+  // A filter handler decides last, with the record's fields readable; it works from the open on.
+  t.Close();
+  t.SetFilter("");
+  t.OnFilterRecord = [](TDataSet& ds, bool& accept) {
+    EXPECT_EQ(ds.State(), dsFilter);
+    accept = ds.FieldByName("Flag")->AsInteger() == 1;
+  };
+  t.SetFiltered(true);
+  t.Open();
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(t.State(), dsBrowse);
+  t.SetFilter("art = 'Cheats'");
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"Alpha", "Beta"}));
+  t.SetFilterOptions(foNoPartialCompare);
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"Beta"}));
+}
+
+TEST_F(TableDatasetTest, FindOperationsOverFilter) {
+  TZovuDevir t;
+  Open(t, "cheat", "Titel");
+  Fill(t);  // stored: Gamma "Cheats", Alpha "Cheats and Codes", Delta "Trainer", Beta "Cheats"
+  t.Last();
+  EXPECT_TRUE(t.FindFirst());  // no Filter: First
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Alpha");
+  t.SetFilter("art = 'Cheats and*'");  // a final asterisk: prefix
+  EXPECT_TRUE(t.FindFirst());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Alpha");
+  EXPECT_FALSE(t.FindNext());
+  t.SetFilter("art = 'Cheats'");  // whole value
+  EXPECT_TRUE(t.FindFirst());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Gamma");
+  EXPECT_TRUE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Beta");
+  EXPECT_FALSE(t.FindNext());
+  EXPECT_FALSE(t.Found());
+  EXPECT_TRUE(t.FindLast());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Beta");
+  EXPECT_TRUE(t.FindPrior());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Gamma");
+  t.SetFilter("art = 'Chea'");
+  EXPECT_FALSE(t.FindFirst());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Gamma");  // the cursor stays
 }
 
 TEST_F(TableDatasetTest, PostedValuesPersistAndEmptyTextIsNull) {
@@ -367,6 +413,32 @@ TEST_F(TableDatasetTest, AddAndDeleteIndexes) {
   EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Alpha");
   EXPECT_EQ(t.RecordCount(), 4);
   EXPECT_THROW(t.SetIndexFieldNames("Flag"), EEngineError);
+}
+
+TEST_F(TableDatasetTest, RenameEmptyAndDeleteTables) {
+  TZovuDevir open, t;
+  Open(open, "cheat");
+  Fill(open);
+  t.SetDatabaseName("catalogue");
+  t.SetTableName("cheat");
+  for (auto op : {std::function<void()>([&] { t.DeleteTable(); }), std::function<void()>([&] { t.RenameTable("x"); }),
+                  std::function<void()>([&] { t.CreateTable(); })})
+    EXPECT_NE(ErrorText(op).find("Table is busy, table cheat"), std::string::npos);
+  EXPECT_EQ(ErrorText([&] { open.CreateTable(); }),
+            "TEasyDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
+  open.EmptyTable();
+  EXPECT_EQ(open.RecordCount(), 0);
+  EXPECT_TRUE(open.Eof());
+  open.Close();
+  t.RenameTable("games");
+  EXPECT_EQ(t.TableName(), "games");
+  EXPECT_TRUE(t.Exists());
+  TZovuDevir old;
+  old.SetDatabaseName("catalogue");
+  old.SetTableName("cheat");
+  EXPECT_FALSE(old.Exists());
+  t.DeleteTable();
+  EXPECT_FALSE(t.Exists());
 }
 
 TEST_F(TableDatasetTest, MissingTablesAndMissingCatalogue) {

@@ -160,7 +160,7 @@ TEST(ETblLexerTest, SuppliedParametersBecomeOneTypedToken) {
   params.push_back(Param("none", TSQLFieldType::Integer));
   params.back().isNull = true;
   params.push_back(Param("w", TSQLFieldType::WideString));
-  params.back().wide = u"\u20ACx";
+  params.back().wide = u"\u20ACx\u00E4\u4E2D";
   params.push_back(Param("blob", TSQLFieldType::Blob));
   params.back().text = std::string("\0\1", 2);
   params.push_back(Param("other", TSQLFieldType::None));
@@ -168,14 +168,14 @@ TEST(ETblLexerTest, SuppliedParametersBecomeOneTypedToken) {
 
   EXPECT_EQ(Dump(":S :i :f :yes :d :dt :none :w :blob :other :missing", &params),
             "string:x' OR 'a'='a@1:1 integer:-7@1:4 float:2.5@1:7 keyword:TRUE@1:10 string:2007-01-01@1:15 "
-            "string:2007-01-01 12:00:00@1:18 keyword:NULL@1:22 string:?x@1:28 string:@1:31 string:id@1:37 "
+            "string:2007-01-01 12:00:00@1:18 keyword:NULL@1:22 string:\x80x\xE4?@1:28 string:@1:31 string:id@1:37 "
             "param:missing@1:44");
 
   TEasyLexer lexer(":w :blob", &params);
   ASSERT_TRUE(lexer.MoveToNextCommand());
   const std::vector<TToken>& tokens = lexer.Tokens();
   ASSERT_EQ(tokens.size(), 2u);
-  EXPECT_EQ(tokens[0].wideText, u"\u20ACx");
+  EXPECT_EQ(tokens[0].wideText, u"\u20ACx\u00E4\u4E2D");
   // A BLOB parameter is marked by its type and name, not by a text inside the literal.
   EXPECT_TRUE(tokens[1].fromParam);
   EXPECT_EQ(tokens[1].paramType, TSQLFieldType::Blob);

@@ -14,6 +14,9 @@ struct FaultCase {
   platform::TFaultKind kind;
   bool persistent;
   const char* password;
+  // A short write tears the page it writes: the container may then be refused, but only with
+  // an engine error, and what still opens reads back right or fails cleanly.
+  bool tears = false;
 };
 
 class ContainerFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -80,6 +83,25 @@ TEST_P(ContainerFaultTest, EveryKthWriteFails) {
       EXPECT_FALSE(completed) << "a failed write went unnoticed";
     }
     std::unique_ptr<TESingleFileSystem> fs;
+    if (fc.tears) {
+      try {
+        fs = OpenContainer(path, fc.password);
+        for (const auto& [name, content] : {std::pair{"keep1", Pattern(5000, 1)}, std::pair{"keep2", Pattern(300, 3)}}) {
+          bool ok = false;
+          try {
+            const Bytes got = GetFile(*fs, name, &ok);
+            if (ok) {
+              EXPECT_EQ(content, got) << name;
+            }
+          } catch (const EEngineError&) {
+          }
+        }
+        CheckContainer(*fs);
+      } catch (const EEngineError& e) {
+        EXPECT_NE(std::string(), e.what());
+      }
+      continue;
+    }
     ASSERT_NO_THROW(fs = OpenContainer(path, fc.password));
     EXPECT_EQ(Pattern(5000, 1), GetFile(*fs, "keep1"));
     EXPECT_EQ(Pattern(300, 3), GetFile(*fs, "keep2"));
@@ -96,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ContainerFaultTest,
                          ::testing::Values(FaultCase{"crash", platform::TFaultKind::Fail, true, ""},
                                            FaultCase{"one failure", platform::TFaultKind::Fail, false, ""},
                                            FaultCase{"disk full", platform::TFaultKind::NoSpace, true, "pw"},
-                                           FaultCase{"one disk full", platform::TFaultKind::NoSpace, false, "pw"}),
+                                           FaultCase{"one disk full", platform::TFaultKind::NoSpace, false, "pw"},
+                                           FaultCase{"torn write", platform::TFaultKind::Short, false, "", true}),
                          [](const auto& info) {
                            std::string n = info.param.name;
                            for (char& c : n)
