@@ -915,6 +915,22 @@ void TDataSet::WithTemporaryRecord(TDataSetState state, const TRecordBuffer& rec
   restore();
 }
 
+void TDataSet::BeginKeyState(const TRecordBuffer& key) {
+  savedBuffer_ = buffer_;
+  savedHasRecord_ = hasRecord_;
+  buffer_ = key;
+  hasRecord_ = true;
+  SetState(dsSetKey);
+}
+
+TRecordBuffer TDataSet::EndKeyState() {
+  TRecordBuffer key = std::move(buffer_);
+  buffer_ = savedBuffer_;
+  hasRecord_ = savedHasRecord_;
+  SetState(dsBrowse);
+  return key;
+}
+
 void TDataSet::UpdateCursorPos() {
   if (hasRecord_ && buffer_.HasBookmark) InternalSetToRecord(buffer_);
 }
@@ -1068,6 +1084,11 @@ void TDataSet::UpdateRecord() {
 
 void TDataSet::Post() {
   TOperationScope scope(this);
+  if (state_ == dsSetKey) {
+    KeyStatePosted();
+    if (state_ == dsSetKey) EndKeyState();
+    return;
+  }
   if (!IsEditState(state_)) {
     CheckActive();
     return;
@@ -1084,6 +1105,10 @@ void TDataSet::Post() {
 
 void TDataSet::Cancel() {
   TOperationScope scope(this);
+  if (state_ == dsSetKey) {
+    EndKeyState();
+    return;
+  }
   if (!IsEditState(state_)) return;
   DataEvent(deCheckBrowseMode);
   if (BeforeCancel) BeforeCancel(*this);

@@ -674,6 +674,11 @@ class TDataSet {
   // ---- helpers for concrete datasets ----
   TRecordBuffer& MutableBuffer() { return buffer_; }
   void SetFound(bool value) { found_ = value; }
+  // Key editing: the key buffer becomes the active record in state dsSetKey; EndKeyState gives
+  // back the key values and returns to browsing. Post in that state calls KeyStatePosted.
+  void BeginKeyState(const TRecordBuffer& key);
+  TRecordBuffer EndKeyState();
+  virtual void KeyStatePosted() {}
   // Runs fn with the given record as the active one in a temporary state (dsFilter for
   // OnFilterRecord), without notifications; everything is restored afterwards.
   void WithTemporaryRecord(TDataSetState state, const TRecordBuffer& record, const std::function<void()>& fn);

@@ -271,6 +271,17 @@ class TEasyTableCursor {
   std::vector<bool> BlobDirty;
   // The Find operations' search list (record positions), the entry last reached and the change
   // counter it was made at.
+  // Key buffers: search key, range start, range end, spare; each with the number of leading
+  // index fields given (0: all) and its exclusive flag.
+  struct TKey {
+    TRecordBuffer Values;
+    int FieldCount = 0;
+    bool Exclusive = false;
+  };
+  TKey Keys[4];
+  int EditingKey = -1;
+  bool RangeActive = false;
+  TKey RangeStart, RangeEnd;
   std::vector<int32_t> FindList;
   int FindPos = -1;
   int32_t FindChange = -1;
@@ -325,13 +336,98 @@ bool TEasyDataset::GetIsIndexField(const TField* field) const {
   return false;
 }
 
-void TEasyDataset::SetKey() { NotAvailable("SetKey"); }
-void TEasyDataset::EditKey() { NotAvailable("EditKey"); }
-bool TEasyDataset::GotoKey() { NotAvailable("GotoKey"); }
-void TEasyDataset::SetRangeStart() { NotAvailable("SetRangeStart"); }
-void TEasyDataset::SetRangeEnd() { NotAvailable("SetRangeEnd"); }
-void TEasyDataset::ApplyRange() { NotAvailable("ApplyRange"); }
-void TEasyDataset::CancelRange() { NotAvailable("CancelRange"); }
+// ---- keys and ranges ----
+
+void TEasyDataset::StartKey(int buffer, bool clear) {
+  TOperationScope scope(this);
+  if (!cursor_) throw ETblException(easy_errors::kTableNotOpened, "Table is not opened, table name = '" + tableName_ + "'.");
+  CheckBrowseMode();
+  auto& key = cursor_->Keys[buffer];
+  if (clear || key.Values.Values.empty()) {
+    key.Values = TRecordBuffer();
+    key.Values.Values.assign(static_cast<size_t>(FieldDefs().Count()), TVariant::Null());
+    key.FieldCount = 0;
+    key.Exclusive = false;
+  }
+  cursor_->EditingKey = buffer;
+  BeginKeyState(key.Values);
+}
+
+void TEasyDataset::KeyStatePosted() {
+  if (!cursor_ || cursor_->EditingKey < 0) return;
+  const int k = cursor_->EditingKey;
+  cursor_->EditingKey = -1;
+  cursor_->Keys[k].Values = EndKeyState();
+}
+
+void TEasyDataset::SetKey() { StartKey(0, true); }
+void TEasyDataset::EditKey() { StartKey(0, false); }
+void TEasyDataset::SetRangeStart() { StartKey(1, true); }
+void TEasyDataset::SetRangeEnd() { StartKey(2, true); }
+
+int TEasyDataset::CompareRecordToKey(int32_t recNo, const TRecordBuffer& key, int count) {
+  TEasyDataManager* t = cursor_->Table;
+  const int index = cursor_->CurrentIndex;
+  const tblformat::TIndexHeader& h = t->IndexDef(index);
+  std::vector<uint8_t> rec(static_cast<size_t>(t->RecordSize()));
+  t->ReadRecord(recNo, rec.data());
+  // The record with its first count key fields replaced by the key's: the fields after them
+  // are equal, so the index comparison looks at the first count fields only.
+  std::vector<uint8_t> probe = rec;
+  for (int k = 0; k < count && k < h.FieldCount(); ++k) {
+    const int32_t f = h.FieldNumbers[static_cast<size_t>(k)];
+    const size_t slot = static_cast<size_t>(f < 0 ? cursor_->StoredFields : f);
+    const TVariant& v = slot < key.Values.size() ? key.Values[slot] : TVariant::Null();
+    if (f < 0) {
+      t->SetRecordID(probe.data(), static_cast<int32_t>(v.AsInt64()));
+    } else {
+      WriteValue(*t, f, v, probe.data());
+    }
+  }
+  return t->CompareKeys(index, rec.data(), probe.data());
+}
+
+bool TEasyDataset::GotoKey() {
+  TOperationScope scope(this);
+  if (State() == dsSetKey) Post();
+  if (!cursor_ || cursor_->CurrentIndex < 0) return false;
+  Synchronize(*this, cursor_.get());
+  const auto& key = cursor_->Keys[0];
+  const int count = key.FieldCount > 0 ? key.FieldCount : cursor_->Table->IndexDef(cursor_->CurrentIndex).FieldCount();
+  const auto& visible = cursor_->Visible;
+  size_t lo = 0, hi = visible.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (CompareRecordToKey(visible[mid], key.Values, count) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo >= visible.size() || CompareRecordToKey(visible[lo], key.Values, count) != 0) return false;
+  GotoRecNo(static_cast<int>(lo) + 1);
+  return true;
+}
+
+void TEasyDataset::ApplyRange() {
+  TOperationScope scope(this);
+  CheckBrowseMode();
+  if (!cursor_) return;
+  cursor_->RangeStart = cursor_->Keys[1];
+  cursor_->RangeEnd = cursor_->Keys[2];
+  cursor_->RangeActive = true;
+  RebuildVisible();
+  First();
+}
+
+void TEasyDataset::CancelRange() {
+  TOperationScope scope(this);
+  CheckBrowseMode();
+  if (!cursor_ || !cursor_->RangeActive) return;
+  cursor_->RangeActive = false;
+  RebuildVisible();
+  Resync();
+}
 namespace {
 bool TableBusy(TAbstractPlainFileSystem* store, const std::string& name) {
   std::lock_guard<std::recursive_mutex> g(HandleListLock());
@@ -776,6 +872,26 @@ void TEasyDataset::RebuildVisible() {
   } else {
     for (int32_t rec = 0; rec < n; ++rec) take(rec);
   }
+  if (cursor_->RangeActive && cursor_->CurrentIndex >= 0) {
+    const int all = t->IndexDef(cursor_->CurrentIndex).FieldCount();
+    const auto& start = cursor_->RangeStart;
+    const auto& end = cursor_->RangeEnd;
+    const int startCount = start.Values.Values.empty() ? 0 : (start.FieldCount > 0 ? start.FieldCount : all);
+    const int endCount = end.Values.Values.empty() ? 0 : (end.FieldCount > 0 ? end.FieldCount : all);
+    std::vector<int32_t> kept;
+    for (int32_t rec : cursor_->Visible) {
+      if (startCount > 0) {
+        const int c = CompareRecordToKey(rec, start.Values, startCount);
+        if (c < 0 || (c == 0 && start.Exclusive)) continue;
+      }
+      if (endCount > 0) {
+        const int c = CompareRecordToKey(rec, end.Values, endCount);
+        if (c > 0 || (c == 0 && end.Exclusive)) continue;
+      }
+      kept.push_back(rec);
+    }
+    cursor_->Visible = std::move(kept);
+  }
   cursor_->PositionOf.assign(static_cast<size_t>(n), -1);
   for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
     const int32_t rec = cursor_->Visible[i];
@@ -1006,6 +1122,21 @@ void TEasyDataset::SetFieldData(TField* field, const TVariant& value) {
     default:
       throw ETblException(easy_errors::kNotEditing, "Dataset not in edit or insert mode", Name());
   }
+  if (State() == dsSetKey && cursor_) {
+    // Only fields of the current index belong to a key; remember how many leading ones are given.
+    const std::vector<std::string> names = IndexFieldList(cursor_->CurrentIndex);
+    size_t at = names.size();
+    for (size_t k = 0; k < names.size(); ++k)
+      if (SameName(names[k], field->FieldName())) at = k;
+    if (at == names.size())
+      throw ETblException(easy_errors::kNotIndexed, "Field '" + field->FieldName() + "' is not indexed and cannot be modified", Name());
+    if (cursor_->EditingKey >= 0) {
+      auto& key = cursor_->Keys[cursor_->EditingKey];
+      key.FieldCount = std::max(key.FieldCount, static_cast<int>(at) + 1);
+    }
+    TDataSet::SetFieldData(field, value);
+    return;
+  }
   if (cursor_ && cursor_->HasIdField && field->FieldNo() == cursor_->StoredFields + 1) return;  // the identifier
   TVariant v = value;
   // A date 0 (or a date-time on day 0) is stored as NULL.
@@ -1197,6 +1328,7 @@ void TEasyDataset::DoSetRecNo(int value) {
 
 void TEasyDataset::SetCurrentIndex(int i) {
   if (!cursor_) return;
+  if (cursor_->CurrentIndex != i) cursor_->RangeActive = false;  // a range belongs to its index
   cursor_->CurrentIndex = i;
   RebuildVisible();
 }

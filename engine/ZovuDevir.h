@@ -165,6 +165,7 @@ class TEasyDataset : public TDataSet {
   void SetFieldData(TField* field, const TVariant& value) override;
   void FilterChanged() override;
   void DoAfterOpenFields() override;
+  void KeyStatePosted() override;
   void EnterOperation() override;
   void LeaveOperation() override;
 
@@ -203,6 +204,9 @@ class TEasyDataset : public TDataSet {
   TEasyDatabase* database_ = nullptr;
   int connectionFlags_ = 0;
   void LoadIndexDefs();
+  void StartKey(int buffer, bool clear);
+  // Sign of (record's key - key buffer's key) over the first count fields of the current index.
+  int CompareRecordToKey(int32_t recNo, const TRecordBuffer& key, int count);
   std::unique_ptr<TEasyTableCursor> cursor_;
   std::vector<TEasySession*> opSessions_;  // sessions entered by the running operations
   bool effectiveReadOnly_ = false;

@@ -9,14 +9,13 @@
 // the view back on the dataset's row; no exception leaves the link.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 #include "engine/EDataSet.h"
 
-class QAbstractItemView;
-class QModelIndex;
 
 namespace quill {
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -20,7 +21,6 @@
 
 #include "engine/EDataSet.h"
 
-class QPlainTextEdit;
 
 namespace quill {
 

@@ -628,7 +628,8 @@ const TUserFilePageMapManager::TFileMaps& TUserFilePageMapManager::GetMaps(const
       for (int32_t k = 0; k < mapSlots_ && maps->DataPages.ItemCount() < p; ++k) {
         const int32_t dataPage = static_cast<int32_t>(Get32(buffer.data() + size_t(k) * 4));
         // A damaged map must not make file writes land on the allocation maps.
-        if (dataPage < 1 || dataPage >= pageCount || space_.IsMapPage(dataPage)) throw EEngineError(kInvalid);
+        if (dataPage < 1 || dataPage >= pageCount || space_.IsMapPage(dataPage) || !seen.insert(dataPage).second)
+          throw EEngineError(kInvalid);
         maps->DataPages.Append(dataPage);
       }
       if (maps->DataPages.ItemCount() < p) {

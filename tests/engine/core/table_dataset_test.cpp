@@ -184,6 +184,7 @@ TEST_F(TableDatasetTest, FilterComparesPrefixUnlessForbidden) {
   // A filter handler decides last, with the record's fields readable; it works from the open on.
   t.Close();
   t.SetFilter("");
+  t.SetFilterOptions(0);
   t.OnFilterRecord = [](TDataSet& ds, bool& accept) {
     EXPECT_EQ(ds.State(), dsFilter);
     accept = ds.FieldByName("Flag")->AsInteger() == 1;

@@ -86,6 +86,18 @@ TEST_F(DamageTest, TamperedFilesGiveClearErrors) {
          FixPageChecksum(b, l.mapPage, 4096, 4064);
        },
        nullptr, "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", 0},
+      {"map lists a page twice",
+       [](Bytes& b, const Layout& l) {
+         Put32(b, PageOffset(l.mapPage, 4096) + 36, Get32(b, PageOffset(l.mapPage, 4096) + 32));
+         FixPageChecksum(b, l.mapPage, 4096, 4064);
+       },
+       nullptr, "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", 0},
+      {"map names the PFS page",
+       [](Bytes& b, const Layout& l) {
+         Put32(b, PageOffset(l.mapPage, 4096) + 32, 1);
+         FixPageChecksum(b, l.mapPage, 4096, 4064);
+       },
+       nullptr, "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", 0},
       {"data page altered", [](Bytes& b, const Layout& l) { b[PageOffset(l.dataPage, 4096) + 40] ^= 0xFF; }, nullptr,
        nullptr, -11},
       {"part size smaller than the part header", [](Bytes& b, const Layout&) { Put32(b, 8, 100); },
