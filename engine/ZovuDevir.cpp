@@ -11,6 +11,13 @@
 #include "engine/tables/ETblSearch.h"
 #include "engine/tables/ETblSearchTable.h"
 
+static void Synchronize(TEasyDataset& ds, TEasyTableCursor* c);
+namespace {
+void WriteValue(TEasyDataManager& t, int32_t i, const TVariant& v, uint8_t* image);
+void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int storedFields, bool hasId,
+                TRecordBuffer& out);
+}  // namespace
+
 namespace {
 
 // Operations of the dataset layer that are declared but not built yet refuse plainly.
@@ -95,8 +102,10 @@ void TEasyDataset::SetConnectionFlag(int flag, bool on) {
   connectionFlags_ = on ? (connectionFlags_ | bit) : (connectionFlags_ & ~bit);
   if (before == 0 && connectionFlags_ != 0) {
     TEasySession* session = TEasySessionList::Instance().GetSession(sessionName_);
+    // An in-memory dataset with neither database name nor file uses the memory location.
+    const std::string name = databaseName_.empty() && databaseFileName_.empty() && inMemory_ ? "MEMORY" : databaseName_;
     try {
-      database_ = session->OpenDatabase(databaseName_, databaseFileName_);
+      database_ = session->OpenDatabase(name, databaseFileName_);
     } catch (...) {
       connectionFlags_ = before;
       throw;
@@ -573,12 +582,6 @@ void TEasyDataset::DeleteIndex(const std::string& name) {
 }
 void TEasyDataset::SaveTable() { NotAvailable("SaveTable"); }
 
-static void Synchronize(TEasyDataset& ds, TEasyTableCursor* c);
-namespace {
-void WriteValue(TEasyDataManager& t, int32_t i, const TVariant& v, uint8_t* image);
-void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int storedFields, bool hasId,
-                TRecordBuffer& out);
-}  // namespace
 
 int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   TEasyDataManager* t = Table();

@@ -110,7 +110,12 @@ class TEasyDataset : public TDataSet {
   // Takes the database connection when the first flag goes on, gives it back after the last.
   virtual void SetConnectionFlag(int flag, bool on);
 
-  // Keys and ranges.
+  // Keys and ranges over the current index. SetKey, SetRangeStart and SetRangeEnd clear their key
+  // buffer and enter key editing (dsSetKey), where only fields of the current index can be set;
+  // EditKey keeps the search key. Post keeps the key, Cancel drops the edit. A key compares over
+  // the leading index fields that were set (all of them when none was). GotoKey moves to the
+  // first record with exactly that key; ApplyRange keeps the records between the range keys
+  // (inclusive) and goes to the first; changing the index cancels a range.
   void SetKey();
   void EditKey();
   bool GotoKey();
@@ -295,7 +300,9 @@ class TEasyQuery : public TEasyDataset {
   void SetDataSource(TDataSource* source);
   TDataSource* GetDataSource() const override { return DataSource(); }
 
-  // Runs statements that return no rows (and any other).
+  // Runs statements that return no rows (and any other). Until the statement processor is part
+  // of the engine, Open and ExecSQL raise an EEngineError saying that the SQL layer is not
+  // available, and the query stays closed.
   void ExecSQL();
   int RowsAffected() const { return rowsAffected_; }
 

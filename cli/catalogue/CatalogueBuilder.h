@@ -105,7 +105,9 @@ struct CheckReport {
 // Opens the catalogue read-only and checks every table against the layout, the indexes the
 // program opens and the catalogue's invariants: favourite rows exactly for favorit 1, "Yes"
 // flags exactly for entries with their detail rows, systems, kinds and ranges from their lists,
-// detail and game-link rows that name an existing entry.
-CheckReport checkCatalogue(const std::filesystem::path& file, const std::string& password);
+// detail and game-link rows that name an existing entry. withDigest also reads every BLOB value
+// into each table's digest.
+CheckReport checkCatalogue(const std::filesystem::path& file, const std::string& password,
+                           bool withDigest = true);
 
 }  // namespace quill::catalogue

@@ -1,8 +1,10 @@
 // Evaluation of SQL expressions; see ETblExpr.h.
 #include "engine/sql/ETblExpr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <type_traits>
 
 #include "engine/ETblExcept.h"
 #include "engine/platform/FormatSettings.h"

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <ostream>
 
 #include "AppTestSupport.h"
 #include "app/data/DatasetCursorLink.h"
@@ -17,6 +18,9 @@
 #include "app/platform/TextCodec.h"
 #include "engine/EasyDatabase.h"
 #include "engine/ZovuDevir.h"
+
+// Readable failure messages for Qt text.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

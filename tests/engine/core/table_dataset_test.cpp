@@ -199,6 +199,44 @@ TEST_F(TableDatasetTest, FilterComparesPrefixUnlessForbidden) {
   EXPECT_EQ(Titles(t), (std::vector<std::string>{"Beta"}));
 }
 
+TEST_F(TableDatasetTest, KeysAndRanges) {
+  TZovuDevir t;
+  Open(t, "cheat", "Titel");
+  Fill(t);
+  t.SetKey();
+  EXPECT_EQ(t.State(), dsSetKey);
+  t.FieldByName("Titel")->SetAsString("Delta");
+  try {
+    t.FieldByName("Flag")->SetAsInteger(1);
+    FAIL();
+  } catch (const ETblException& e) {
+    EXPECT_EQ(e.NativeError(), 1086);
+    EXPECT_EQ(e.Message(), "Field 'Flag' is not indexed and cannot be modified");
+  }
+  EXPECT_TRUE(t.GotoKey());
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Delta");
+  t.SetKey();
+  t.FieldByName("Titel")->SetAsString("Delt");  // whole keys only
+  EXPECT_FALSE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Delta");
+  t.SetKey();
+  t.Cancel();  // leaving key editing keeps the record
+  EXPECT_EQ(t.FieldByName("Titel")->AsString(), "Delta");
+
+  t.SetRangeStart();
+  t.FieldByName("Titel")->SetAsString("B");
+  t.SetRangeEnd();
+  t.FieldByName("Titel")->SetAsString("Delta");
+  t.ApplyRange();
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"Beta", "Delta"}));
+  AddCheat(t, "Charlie", "Cheats", 0);  // inside the range: it shows
+  AddCheat(t, "Epsilon", "Cheats", 0);  // outside: it does not
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"Beta", "Charlie", "Delta"}));
+  t.CancelRange();
+  EXPECT_EQ(t.RecordCount(), 6);
+}
+
 TEST_F(TableDatasetTest, FindOperationsOverFilter) {
   TZovuDevir t;
   Open(t, "cheat", "Titel");
