@@ -1337,7 +1337,11 @@ void TEasyDataset::SetCurrentIndex(int i) {
 }
 
 void TEasyDataset::InternalEdit() {
-  if (cursor_) std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
+  if (!cursor_) return;
+  std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
+  // Edit the record as it is stored now: another dataset may have posted it since it was read.
+  InternalSetToRecord(ActiveBuffer());
+  if (cursor_->Cursor >= 0) FetchAt(cursor_->Cursor, MutableBuffer());
 }
 
 void TEasyDataset::InternalCancel() {

@@ -60,25 +60,21 @@ std::string toUtf8(std::string_view s) {
   return out;
 }
 
+// Memo text: each line converted, the lines joined with CR LF.
 std::string memoText(std::string_view utf8, std::string_view what) {
-  std::string s = to1252(utf8, what);
   std::string out;
-  out.reserve(s.size() + s.size() / 32);
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
+  out.reserve(utf8.size() + utf8.size() / 32);
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t end = utf8.find('\n', pos);
+    std::string_view line = utf8.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out += to1252(line, what);
+    if (end == std::string_view::npos) break;
+    out += "\r\n";
+    pos = end + 1;
   }
   return out;
-}
-
-const TableDef& tableDef(std::string_view name) {
-  const TableDef* t = findTable(name);
-  if (!t) throw std::logic_error("unknown catalogue table " + std::string(name));
-  return *t;
-}
-
-bool hasIdentifier(const TableDef& t) {
-  return std::any_of(t.fields.begin(), t.fields.end(), [](const FieldDef& f) { return f.type == FieldType::AutoInc; });
 }
 
 std::string_view entryTableOf(Collection c, int kind) {

@@ -25,13 +25,19 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 namespace {
 
 // A table dataset that counts how often a BLOB field's value is asked for.
+// A table dataset that counts how often a BLOB field's value is asked for, and can fail those
+// reads as a damaged BLOB file would.
 class CountingTable : public TZovuDevir {
  public:
   mutable int blobReads = 0;
+  bool failBlobs = false;
 
  protected:
   bool GetFieldData(const TField* field, TVariant& value) const override {
-    if (field->IsBlob()) ++blobReads;
+    if (field->IsBlob()) {
+      ++blobReads;
+      if (failBlobs) throw EEngineError("TEasyDataSet.ReadBLOBValue - damaged BLOB.");
+    }
     return TZovuDevir::GetFieldData(field, value);
   }
 };
@@ -315,6 +321,40 @@ TEST_F(DataBridgeTest, MemoBinderLoadsTheCurrentMemoOnlyWhileShown) {
   ASSERT_GE(texts.size(), 2);
   EXPECT_EQ(texts[texts.size() - 2], "Type MARCO\nin chat");
   EXPECT_EQ(texts.back(), QString());
+}
+
+TEST_F(DataBridgeTest, FailuresInsideTheBridgeReachTheErrorBoxNotTheDataset) {
+  quilltest::MessageRecorder boxes;
+  quill::TDatasetTableModel model(&source_, Columns());
+  QTableView view;
+  view.setModel(&model);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  quill::TDatasetCursorLink link(&source_, &view);
+  QPlainTextEdit pane;
+  pane.show();
+  quill::TMemoBinder binder(&source_, "text", &pane);
+  ASSERT_EQ(pane.toPlainText(), "Type MARCO\nin chat");
+
+  // A move the dataset refuses: one error box, the grid back on the dataset's record.
+  browse_.BeforeScroll = [](TDataSet&) { throw EEngineError("TDataSet.Scroll - refused."); };
+  view.setCurrentIndex(model.index(2, 0));
+  EXPECT_EQ(browse_.RecNo(), 1);
+  EXPECT_EQ(view.currentIndex().row(), 0);
+  EXPECT_EQ(boxes.errors, QStringList{"TDataSet.Scroll - refused."});
+  browse_.BeforeScroll = nullptr;
+
+  // A memo that cannot be read: the move itself completes, the pane empties, and the box comes
+  // once control is back in the event loop.
+  boxes.errors.clear();
+  browse_.failBlobs = true;
+  browse_.Next();
+  EXPECT_EQ(browse_.RecNo(), 2);
+  EXPECT_EQ(view.currentIndex().row(), 1);
+  EXPECT_EQ(pane.toPlainText(), QString());
+  EXPECT_TRUE(boxes.errors.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.errors, QStringList{"TEasyDataSet.ReadBLOBValue - damaged BLOB."});
+  browse_.failBlobs = false;
 }
 
 }  // namespace

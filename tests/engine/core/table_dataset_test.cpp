@@ -352,9 +352,14 @@ TEST_F(TableDatasetTest, DeleteKeepsPositionAndTwoDatasetsSeeEachOther) {
   AddCheat(a, "Epsilon", "Cheats", 0);
   EXPECT_EQ(b.RecordCount(), 5);  // through the change counter, without reopening
   b.Locate("Titel", TVariant("Delta"), 0);
-  b.Edit();
+  a.Locate("Titel", TVariant("Delta"), 0);
+  a.Edit();
+  a.FieldByName("art")->SetAsString("Trainer+");
+  a.Post();
+  b.Edit();  // starts from the stored record, so a's change survives b's post
   b.FieldByName("Flag")->SetAsInteger(42);
   b.Post();
+  EXPECT_EQ(b.FieldByName("art")->AsString(), "Trainer+");
   a.Refresh();
   ASSERT_TRUE(a.Locate("Titel", TVariant("Delta"), 0));
   EXPECT_EQ(a.FieldByName("Flag")->AsInteger(), 42);
