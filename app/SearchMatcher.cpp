@@ -49,8 +49,8 @@ struct TRawTerm {
   std::basic_string_view<Ch> text;
 };
 
-template <class Ch, class Emit>
-void SplitTerms(std::basic_string_view<Ch> query, Emit emit) {
+template <class Ch, class OnTerm>
+void SplitTerms(std::basic_string_view<Ch> query, OnTerm onTerm) {
   using View = std::basic_string_view<Ch>;
   View rest = query;
   for (;;) {
@@ -89,7 +89,7 @@ void SplitTerms(std::basic_string_view<Ch> query, Emit emit) {
     if (used < rest.size() && rest[used] == Ch(' ')) ++used;
     rest.remove_prefix(used);
 
-    if (!term.text.empty()) emit(term);
+    if (!term.text.empty()) onTerm(term);
   }
 }
 

@@ -59,6 +59,16 @@ class ISearchRecordSource {
   virtual std::string FieldText(int position) = 0;
 };
 
+// One row of the result list. Kind codes: "1" own base, "2" PC cheats, "3" walkthroughs,
+// "4" console cheats.
+struct TSearchResult {
+  QString title;   // value 0
+  QString system;  // value 1
+  QString kind;    // value 3
+  QString id;      // value 4, the entry's id as text
+  TSearchCollection collection = TSearchCollection::PcCheats;
+};
+
 // What the window does for the walk; every call has a default that does nothing.
 class ISearchView {
  public:
@@ -71,21 +81,11 @@ class ISearchView {
   // The result list becomes the header and one empty row; the result text pane is emptied.
   virtual void ClearResults() {}
   // row fills the spare empty row and a new empty row is appended.
-  virtual void ResultAdded(const struct TSearchResult& /*row*/) {}
+  virtual void ResultAdded(const TSearchResult& /*row*/) {}
   // The search finished with results: the spare empty row goes.
   virtual void RemoveSpareRow() {}
   // Let pending window messages run (repaint, the stop button).
   virtual void ServeEvents() {}
-};
-
-// One row of the result list. Kind codes: "1" own base, "2" PC cheats, "3" walkthroughs,
-// "4" console cheats.
-struct TSearchResult {
-  QString title;   // value 0
-  QString system;  // value 1
-  QString kind;    // value 3
-  QString id;      // value 4, the entry's id as text
-  TSearchCollection collection = TSearchCollection::PcCheats;
 };
 
 enum class TSearchState { Idle, Searching, Finished, Stopped };

@@ -231,7 +231,9 @@ CatalogueWriter::CatalogueWriter(std::filesystem::path target, std::string passw
   std::filesystem::remove(temp_, ec);
   TPFSManager& pfs = TPFSManager::Instance();
   if (!pfs.CreateDatabaseFile(temp_.string(), password_, dfmNormal, false)) {
-    throw std::runtime_error("cannot create \"" + temp_.string() + "\": " + pfs.LastFailure());
+    std::string why = pfs.LastFailure();
+    discard();  // a refused creation may still have left the file behind
+    throw std::runtime_error("cannot create \"" + temp_.string() + "\": " + why);
   }
   bool readOnly = false;
   store_ = pfs.GetPFSHandle(temp_.string(), password_, false, readOnly, pfsESFS);

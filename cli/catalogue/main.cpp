@@ -106,9 +106,12 @@ int main(int argc, char** argv) {
     if (!has("--seed")) return usage("--seed N is missing");
     std::uint64_t seed = 0;
     try {
-      std::size_t used = 0;
-      seed = std::stoull(opts["--seed"], &used);
-      if (used != opts["--seed"].size()) throw std::invalid_argument("seed");
+      const std::string& text = opts["--seed"];
+      // Digits only: stoull would take a sign or blanks and wrap a negative number around.
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::invalid_argument("seed");
+      }
+      seed = std::stoull(text);
     } catch (const std::exception&) {
       return usage("--seed takes a non-negative decimal number");
     }

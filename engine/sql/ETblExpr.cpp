@@ -234,6 +234,7 @@ struct TETblBoundExpression::Node {
   TSQLFieldType columnType = FT::None;
   int columnSize = 0;
   TETblValue constant;
+  TETblValue value;  // the last result, reused by the next evaluation
   std::unique_ptr<TDateFormater> ownFormat;  // when the parsed node carries none
   // Aggregates.
   int64_t count = 0;
@@ -284,7 +285,7 @@ struct Evaluator {
   const TETblRowSource* rows;
   TETblQueryContext* context;
 
-  TETblValue Eval(Node& n);
+  const TETblValue& Eval(Node& n);
   TETblValue EvalArithmetic(Node& n);
   TETblValue EvalBoolean(Node& n);
   TETblValue EvalString(Node& n);
@@ -308,14 +309,17 @@ TETblRowSet& Evaluator::SubQueryRows(Node& n, int nilCode) {
   return *n.rows;
 }
 
-TETblValue Evaluator::Eval(Node& n) {
+// Each node computes into its own value, which the next evaluation reuses; a constant is
+// returned in place and a field is read into the node's buffer.
+const TETblValue& Evaluator::Eval(Node& n) {
   const TETblExprNode& s = *n.src;
   switch (s.kind) {
     case Kind::Const: {
       if (s.value.type == FT::Blob && !s.value.isNull) {
         std::string data;
         if (!context || !context->BlobParameter(s.value.paramName, data)) RaiseValueError(1070);
-        return TETblValue::Bytes(data, FT::Blob);
+        n.value = TETblValue::Bytes(data, FT::Blob);
+        return n.value;
       }
       return n.constant;
     }
@@ -323,44 +327,48 @@ TETblValue Evaluator::Eval(Node& n) {
       if (n.column < 0 || !rows) {
         RaiseValueError(2108, {s.tableName.empty() ? s.fieldName : s.tableName + "." + s.fieldName});
       }
-      TETblValue v;
-      rows->ReadColumn(n.column, v);
-      return v;
+      rows->ReadColumn(n.column, n.value);
+      return n.value;
     }
     case Kind::Parameter: RaiseValueError(1070);
-    case Kind::SubQuery: case Kind::SubQueryIN: case Kind::SubQueryExists: return EvalSubQuery(n);
-    case Kind::Arithmetic: return EvalArithmetic(n);
+    case Kind::SubQuery: case Kind::SubQueryIN: case Kind::SubQueryExists: n.value = EvalSubQuery(n); break;
+    case Kind::Arithmetic: n.value = EvalArithmetic(n); break;
     case Kind::Comparison: {
       if (n.kids.size() != 2) RaiseValueError(76);
-      const TETblValue a = Eval(*n.kids[0]);
-      const TETblValue b = Eval(*n.kids[1]);
+      const TETblValue& a = Eval(*n.kids[0]);
+      const TETblValue& b = Eval(*n.kids[1]);
       const TETblCompareResult c = a.Compare(b);
-      if (IsNullOutcome(c)) return TETblValue::Null(FT::Boolean);
-      return TETblValue::Boolean(CompareHolds(s.op, c));
+      n.value = IsNullOutcome(c) ? TETblValue::Null(FT::Boolean) : TETblValue::Boolean(CompareHolds(s.op, c));
+      break;
     }
-    case Kind::Boolean: return EvalBoolean(n);
+    case Kind::Boolean: n.value = EvalBoolean(n); break;
     case Kind::IsNullFunction: {
       if (n.kids.empty()) RaiseValueError(70, {"ISNULL"});
-      if (n.kids.size() == 1) return TETblValue::Boolean(Eval(*n.kids[0]).IsNull());
+      if (n.kids.size() == 1) {
+        n.value = TETblValue::Boolean(Eval(*n.kids[0]).IsNull());
+        break;
+      }
       const FT a = Type(*n.kids[0]), b = Type(*n.kids[1]);
       if (a != b)
         RaiseValueError(68, {"ISNULL", std::to_string(static_cast<int>(a)), std::to_string(static_cast<int>(b))});
-      TETblValue x = Eval(*n.kids[0]);
+      const TETblValue& x = Eval(*n.kids[0]);
       return x.IsNull() ? Eval(*n.kids[1]) : x;
     }
     case Kind::Cast: {
       if (n.kids.empty()) RaiseValueError(76);
-      return Eval(*n.kids[0]).ConvertTo(s.castType);
+      n.value = Eval(*n.kids[0]).ConvertTo(s.castType);
+      break;
     }
-    case Kind::StringFunction: return EvalString(n);
-    case Kind::DateFunction: return EvalDate(n);
-    case Kind::Aggregated: return EvalAggregate(n);
+    case Kind::StringFunction: n.value = EvalString(n); break;
+    case Kind::DateFunction: n.value = EvalDate(n); break;
+    case Kind::Aggregated: n.value = EvalAggregate(n); break;
     case Kind::System: {
       if (!context) RaiseValueError(55);
-      return TETblValue::Integer(context->LastAutoInc(s.tableName, s.password, s.memory));
+      n.value = TETblValue::Integer(context->LastAutoInc(s.tableName, s.password, s.memory));
+      break;
     }
   }
-  throw EEngineError("Unknown Operator");
+  return n.value;
 }
 
 TETblValue Evaluator::EvalArithmetic(Node& n) {
@@ -417,7 +425,7 @@ TETblValue Evaluator::EvalBoolean(Node& n) {
     case Op::IsNull: return TETblValue::Boolean(Eval(*n.kids[0]).IsNull());
     case Op::IsNotNull: return TETblValue::Boolean(!Eval(*n.kids[0]).IsNull());
     case Op::InList: case Op::NotInList: {
-      const TETblValue x = Eval(*n.kids[0]);
+      const TETblValue& x = Eval(*n.kids[0]);
       if (x.IsNull()) return TETblValue::Null(FT::Boolean);
       bool found = false, sawNull = false;
       for (size_t i = 1; i < n.kids.size() && !found; ++i) {
@@ -445,8 +453,8 @@ TETblValue Evaluator::EvalBoolean(Node& n) {
     }
     case Op::Like: case Op::NotLike: {
       if (n.kids.size() != 2) RaiseValueError(76);
-      const TETblValue a = Eval(*n.kids[0]);
-      const TETblValue p = Eval(*n.kids[1]);
+      const TETblValue& a = Eval(*n.kids[0]);
+      const TETblValue& p = Eval(*n.kids[1]);
       const FT common = CommonType(a.Type(), p.Type());
       bool match = false;
       // A NULL operand is the empty text, so LIKE never yields NULL.
@@ -664,12 +672,12 @@ void Evaluator::AccumulateOne(Node& n) {
     case Op::Count: ++n.count; break;
     case Op::Sum: case Op::Avg: {
       ++n.count;
+      // Integers sum in 64 bits, wrapping; Float and Currency as floating point.
       if (IsIntegerType(v.Type())) {
         n.intSum = n.hasAcc ? WrapAdd(n.intSum, v.AsInt64()) : v.AsInt64();
-        if (!n.hasAcc) n.acc = TETblValue::Float(0);
-        n.acc = TETblValue::Float(n.acc.AsFloat() + static_cast<double>(v.AsInt64()));
       } else {
-        n.acc = TETblValue::Float((n.hasAcc ? n.acc.AsFloat() : 0.0) + v.AsFloat(), Type(n) == FT::Currency ? FT::Currency : FT::Float);
+        const FT type = v.Type() == FT::Currency ? FT::Currency : FT::Float;
+        n.acc = TETblValue::Float((n.hasAcc ? n.acc.AsFloat() : 0.0) + v.AsFloat(), type);
       }
       n.hasAcc = true;
       break;

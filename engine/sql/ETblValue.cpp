@@ -531,8 +531,10 @@ TETblCompareResult TETblValue::Compare(const TETblValue& right, bool caseInsensi
   if (right.null_) return TETblCompareResult::RightNull;
   const FT common = CommonType(type_, right.type_);
   if (common == FT::None) RaiseValueError(valerr::kInvalidTypeCast);
-  const TETblValue a = ConvertTo(common);
-  const TETblValue b = right.ConvertTo(common);
+  // Values already of the common type compare in place, without a copy.
+  TETblValue convertedLeft, convertedRight;
+  const TETblValue& a = type_ == common ? *this : (convertedLeft = ConvertTo(common));
+  const TETblValue& b = right.type_ == common ? right : (convertedRight = right.ConvertTo(common));
   switch (common) {
     case FT::String: case FT::Memo: case FT::FmtMemo:
       if (partial) return Sign(collation::CompareN(a.text_, b.text_, b.text_.size(), caseInsensitive));

@@ -15,7 +15,7 @@
 // arithmetic goes through the day serial (days since 30 December 1899, time of day as the
 // fraction): a Date is its day at midnight, a Time is 30 December 1899 plus the time.
 //
-// Failures are ETblException with the engine's native codes (see TETblValueError).
+// Failures are ETblException with the engine's native codes (see valerr below).
 #pragma once
 
 #include <cstdint>

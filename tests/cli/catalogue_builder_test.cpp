@@ -218,7 +218,7 @@ TEST_F(StarterCatalogue, BuildsEveryTableWithTheFixedPositionsAndEngineIds) {
       {"walk", 20, {{"Titel", 0}, {"Text", 1}, {"id", 19}}},
       {"konsole", 24, {{"Titel", 0}, {"Text", 1}, {"System", 14}, {"id", 23}}},
       {"own", 18, {{"Titel", 0}, {"Text", 1}, {"System", 13}, {"own", 15}, {"id", 17}}},
-      {"gamelink", 4, {{"url", 2}, {"satz\xE4hler", 3}}},
+      {"gamelink", 4, {{"url", 2}, {"satzz\xE4hler", 3}}},
       {"urlman", 9, {{"Titel", 0}, {"id", 8}}},
   };
   for (const Case& k : cases) {
@@ -405,11 +405,14 @@ TEST(SyntheticCatalogue, SameSeedGivesTheSameContentAndPassesTheCheck) {
 
 TEST(SyntheticCatalogue, RejectsBadArguments) {
   TempDir dir;
-  for (const char* args : {"--synthetic huge --seed 1 --out x.edb", "--synthetic small --seed -3 --out x.edb",
-                           "--synthetic small --out x.edb", "--data d --synthetic small --out x.edb",
-                           "--password secret --check x.edb"}) {
-    EXPECT_EQ(runProgram(std::string(args)).status, 2) << args;
+  const std::string out = " --out " + dir.file("x.edb");
+  for (const std::string& args : {"--synthetic huge --seed 1" + out, "--synthetic small --seed -3" + out,
+                                 "--synthetic small --seed 1x" + out, "--synthetic small" + out,
+                                 "--data d --synthetic small --seed 1" + out, "--password secret --check x.edb" + std::string(),
+                                 "--synthetic small --seed 1" + std::string()}) {
+    EXPECT_EQ(runProgram(args).status, 2) << args;
   }
+  EXPECT_EQ(dir.names(), std::set<std::string>{});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,10 +435,15 @@ TEST(CataloguePassword, ComesFromTheSettingsFileUnlessTheEnvironmentSetsIt) {
   EXPECT_TRUE(Catalogue(fromEnv, "env-wins").opened());
   EXPECT_FALSE(Catalogue(fromEnv, "from ini;=x").opened());
 
-  // Neither source: nothing is built.
+  // Neither source, or a password the container refuses (over 32 characters): nothing is built
+  // and nothing is left behind.
+  const auto before = dir.names();
   const std::string none = dir.file("none.edb");
   EXPECT_EQ(runProgram("--synthetic small --seed 1 --out " + none, "").status, 1);
-  EXPECT_FALSE(std::filesystem::exists(none));
+  ProgramRun tooLong = runProgram("--synthetic small --seed 1 --out " + none, std::string(33, 'p'));
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_EQ(tooLong.output.find(std::string(33, 'p')), std::string::npos);
+  EXPECT_EQ(dir.names(), before);
 }
 
 TEST(CatalogueTarget, AFailedBuildLeavesTheOldFileAndNoTemporaryFile) {

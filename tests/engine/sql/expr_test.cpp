@@ -34,7 +34,7 @@ class Row : public TETblRowSource {
              {"t", "w", FT::Word, 0},        {"t", "s", FT::SmallInt, 0},     {"t", "d", FT::Date, 0},
              {"t", "dt", FT::DateTime, 0},   {"t", "flag", FT::Boolean, 0},   {"t", "big", FT::LargeInt, 0},
              {"t", "f", FT::Float, 0},       {"t", "n", FT::Integer, 0},      {"t", "mn", FT::Integer, 0},
-             {"t", "memo", FT::Memo, 0},     {"t", "system", FT::String, 20}, {"u", "name", FT::String, 10},
+             {"t", "memo", FT::Memo, 0},     {"t", "system", FT::String, 20}, {"t", "ws", FT::WideString, 8},   {"u", "name", FT::String, 10},
              {"u", "titel", FT::String, 30}};
     values_.assign(cols_.size(), TETblValue());
     for (size_t i = 0; i < cols_.size(); ++i) values_[i] = TETblValue::Null(cols_[i].type);
@@ -53,6 +53,7 @@ class Row : public TETblRowSource {
     Set("mn", TETblValue::Integer(INT32_MIN));
     Set("memo", TETblValue::String("long text", FT::Memo));
     Set("system", TETblValue::String("Sega"));
+    Set("ws", TETblValue::Wide(u"\u0161ab\u4e2d"));  // \u0161 is in the code page, \u4e2d is not
   }
   void Set(const std::string& name, const TETblValue& v) { values_[Index(name)] = v; }
 
@@ -298,6 +299,9 @@ TEST(ExprTest, ComparisonInBetweenAndLike) {
       {"titel like 'Doom _'", "Boolean true"},
       {"titel not like 'D%'", "Boolean false"},
       {"memo like '%text'", "Boolean true"},
+      {"ws like '_ab%'", "Boolean true"},
+      {"ws like '%b'", "Boolean false"},
+      {"ws = '\x9a' || 'ab?'", "Boolean false"},
       {"qty like 5", "Not string argument in function 'LIKE' - Native error: 02114"},
   };
   for (const Case& c : cases) EXPECT_EQ(Condition(c.text, row), c.expected) << c.text;
@@ -334,6 +338,11 @@ TEST(ExprTest, StringFunctions) {
       {"RTRIM('  a ')", "String   a"},
       {"TRIM('   ')", "String NULL"},
       {"LENGTH('abc')", "Integer 3"},
+      {"LENGTH(ws)", "Integer 4"},
+      {"UPPER(ws)", "WideString \x8a" "AB?"},
+      {"ws || 1", "WideString \x9a" "ab?1"},
+      {"POS('b', ws)", "Integer 3"},
+      {"SUBSTRING(ws, 2, 2)", "WideString ab"},
       {"LENGTH(memo)", "Integer 9"},
       {"LENGTH(NULL)", "Integer 0"},
       {"LENGTH(qty)", "Not string argument in function 'LENGTH' - Native error: 02121"},
@@ -440,6 +449,18 @@ TEST(ExprTest, Parameters) {
   EXPECT_EQ(v.Type(), FT::Blob);
   EXPECT_EQ(v.Text(), "\x89PNG");
   EXPECT_EQ(Value(":missing + 1"), "Cannot get expression value - Native error: 01070");
+  // Binary data is no text for the string functions.
+  Parsed upper = Bind("UPPER(:pic)", false, row, &context, &params);
+  EXPECT_EQ(Outcome([&] { return Show(upper.expr->Evaluate()); }),
+            "Not string argument in function 'UPPER' - Native error: 02098");
+}
+
+TEST(ExprTest, ConditionHoldsOnlyWhenTrue) {
+  Row row;
+  for (const Case& c : {Case{"qty = 7", "1"}, Case{"qty = 8", "0"}, Case{"n = 1", "0"}, Case{"NOT (n = 1)", "0"}}) {
+    Parsed p = Bind(c.text, true, row, nullptr);
+    EXPECT_EQ(p.expr->IsTrue() ? "1" : "0", std::string(c.expected)) << c.text;
+  }
 }
 
 // Runs an aggregate expression over the values of qty (NULL where the pointer is null).

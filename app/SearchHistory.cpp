@@ -1,0 +1,16 @@
+#include "app/SearchHistory.h"
+
+#include "app/platform/TextFile.h"
+
+namespace quill {
+
+void TSearchHistory::Add(const QString& text) {
+  items_.prepend(text);
+  if (items_.size() > kMaxItems) items_.removeLast();
+}
+
+void TSearchHistory::Load(const QString& path) { items_ = LoadLines(path); }
+
+bool TSearchHistory::Save(const QString& path) const { return SaveLines(path, items_); }
+
+}  // namespace quill
