@@ -142,4 +142,26 @@ QIcon MenuIcon(MenuImage image) {
   return QIcon(pixmap);
 }
 
+QIcon OriginIcon(bool addedByUser) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kInk, 1.1));
+  if (addedByUser) {
+    // A small green figure: written by the user.
+    p.setBrush(QColor(90, 170, 90));
+    p.drawEllipse(QRectF(5, 2, 6, 6));
+    p.drawPie(QRectF(2.5, 8.5, 11, 12), 0, 180 * 16);
+  } else {
+    // A gold disc with a white star point: shipped with the catalogue.
+    p.setBrush(kGold);
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+    p.setPen(QPen(Qt::white, 1.8));
+    p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
+    p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+  }
+  return QIcon(pixmap);
+}
+
 }  // namespace quill

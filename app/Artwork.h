@@ -1,5 +1,5 @@
 // The program's pictures, drawn at run time: the splash picture, the banner at the top of the
-// main window and the small menu images.
+// main window, the small menu images and the origin icons of the grids.
 #pragma once
 
 #include <QIcon>
@@ -13,5 +13,9 @@ QPixmap BannerPicture(const QSize& size);
 
 enum class MenuImage { Exit, Info, Tools, Network, Update, Office, Options };
 QIcon MenuIcon(MenuImage image);
+
+// The origin column of the entry grids: one picture for an entry the user added (flag 0),
+// another for a shipped one (flag 1 or 2).
+QIcon OriginIcon(bool addedByUser);
 
 }  // namespace quill

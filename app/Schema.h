@@ -93,7 +93,7 @@ inline constexpr char kEmail[] = "email";
 inline constexpr char kDate[] = "date";
 // Game links.
 inline constexpr char kTabelle[] = "tabelle";
-inline constexpr char kSatzzaehler[] = "satz\xE4hler";  // stored with the byte 0xE4
+inline constexpr char kSatzzaehler[] = "satzz\xE4hler";  // stored with the byte 0xE4
 // Display options.
 inline constexpr char kFontname[] = "fontname";
 inline constexpr char kFontcolor[] = "fontcolor";

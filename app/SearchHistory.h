@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
 
 namespace quill {
 
@@ -23,14 +25,22 @@ class TSearchHistory {
 
   const QStringList& Items() const { return items_; }
   int Count() const { return static_cast<int>(items_.size()); }
-  void Clear() { items_.clear(); }
+  void Clear();
 
   // Reads the items from the file at path; a missing or unreadable file gives an empty list.
   void Load(const QString& path);
   // Replaces the file at path with the items. False when it could not be written.
   bool Save(const QString& path) const;
 
+  // Called after every change of the items (Add, Load, Clear), for example to refill the search
+  // box's drop-down list.
+  std::function<void()> OnChange;
+
  private:
+  void Changed() {
+    if (OnChange) OnChange();
+  }
+
   QStringList items_;
 };
 

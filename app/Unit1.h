@@ -17,9 +17,11 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/DisplayOptions.h"
 #include "app/KeySequence.h"
+#include "app/TabStates.h"
 #include "app/platform/Settings.h"
 #include "engine/EDataSet.h"
 #include "engine/EasyDatabase.h"
@@ -36,6 +38,10 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class Tstartt;
+
+namespace quill {
+class TDatasetTableModel;
+}
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -115,10 +121,42 @@ class TForm1 : public QMainWindow {
           *btnEngineSearch = nullptr, *btnStopSearch = nullptr, *btnSearchInfo = nullptr,
           *btnTakeData = nullptr, *actGauge = nullptr, *actFilterBox = nullptr, *actSearchBox = nullptr;
 
+  // Grid pop-up menu of the four entry tabs, and its entries.
+  QMenu* GridMenu = nullptr;
+  QAction *popAdd = nullptr, *popEdit = nullptr, *popQuickView = nullptr, *popDelete = nullptr,
+          *popClone = nullptr, *popFavAdd = nullptr, *popFavRemove = nullptr, *popSave = nullptr,
+          *popPrint = nullptr, *popMyFavourites = nullptr, *popGoOnline = nullptr, *popOwnInfo = nullptr;
+  // Pop-up menu of the Links grid.
+  QMenu* LinksMenu = nullptr;
+  // Pop-up menu of the text panes: copy, select all, save, print.
+  QMenu* TextMenu = nullptr;
+  QAction *popTextCopy = nullptr, *popTextSelectAll = nullptr, *popTextSave = nullptr, *popTextPrint = nullptr;
+
+  // The models of the browse grids (set when the grids are bound at start-up, else null).
+  quill::TDatasetTableModel *ModelCheats = nullptr, *ModelWalk = nullptr, *ModelKonsole = nullptr,
+                            *ModelOwn = nullptr, *ModelLinks = nullptr;
+
   // Status bar panels 0 (position), 1 (title), 2 (system or address).
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;
   void ClearPanels();
+
+  // ---- tabs ----
+  // The handler of a tab being shown (the page control's change): clears the status panels,
+  // sets ActiveCollection and applies the tab's toolbar and pop-up state.
+  void PageControl1Change(int index);
+  void ApplyTabState(const quill::TTabState& state);
+  QAction* ToolAction(quill::TToolItem item) const;
+  // A toolbar item whose command is part of the program: enabled whenever its tab state says so.
+  // Items without a command stay off whatever the tab says.
+  void SetCommandReady(quill::TToolItem item, bool ready);
+
+  // ---- row selection ----
+  // A click on a row, or a key going down or up in a grid (and, on the Links grid, the mouse).
+  enum class TRowEvent { Click, Key };
+  void RowSelected(quill::TTab tab, TRowEvent event);
+  // The second row of a detail strip (PC-Cheats, PC-Walk).
+  QString DetailCell(QTableWidget* strip, int column) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -129,6 +167,15 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   QWidget* BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTableWidget** detail);
   void ConfigureDataSets();
+  void BuildPopupMenus();
+  // Gives a browse grid its model, cursor link and, where the tab has one, its text pane binder.
+  void BindBrowseGrid(TEasyQuery& query);
+  void ShowDetail(QTableWidget* strip, TDataSet& source);
+  void ClearDetail(QTableWidget* strip);
+  // Puts the entry table on the browse row's id. False when the row is gone: the caller changes
+  // nothing and the browse query is refreshed.
+  bool LocateEntry(TZovuDevir& table, TDataSet& browse);
+  QTableView* GridOf(quill::TTab tab) const;
 
   void FormCreate(Tstartt* splash);
   void OpenCatalogue(Tstartt* splash);
@@ -142,4 +189,8 @@ class TForm1 : public QMainWindow {
   quill::TKeySequence keySequence_;
   QElapsedTimer sessionClock_;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+  bool commandReady_[quill::kToolItemCount] = {};
+  // Models, cursor links and memo binders over the browse queries' data sources. They are freed
+  // before the data sources go, not with the grids.
+  std::vector<QObject*> bridges_;
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/Schema.h"
 #include "app/TextExport.h"
 #include "app/TextPrinter.h"
 #include "app/platform/TextCodec.h"
@@ -43,9 +45,9 @@ QString WithNewlines(QString text) {
 TQuickViewEntry ReadQuickViewEntry(const TDataSet& table, int kind) {
   TQuickViewEntry entry;
   entry.kind = kind;
-  entry.title = FieldText(table, "Titel");
-  entry.text = FieldText(table, "Text");
-  entry.system = FieldText(table, "System");
+  entry.title = FieldText(table, schema::field::kTitel);
+  entry.text = FieldText(table, schema::field::kText);
+  entry.system = FieldText(table, schema::field::kSystem);
   return entry;
 }
 
@@ -83,16 +85,13 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   FindButton->setEnabled(false);
   CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
 
-  auto* row = new QHBoxLayout;
-  row->addWidget(label);
-  row->addWidget(FindText, 1);
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(FindButton);
-  buttons->addWidget(CancelButton);
-  buttons->addStretch();
-  auto* layout = new QHBoxLayout(this);
-  layout->addLayout(row, 1);
-  layout->addLayout(buttons);
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(label, 0, 0);
+  layout->addWidget(FindText, 0, 1);
+  layout->addWidget(FindButton, 0, 2);
+  layout->addWidget(CancelButton, 1, 2);
+  layout->setColumnStretch(1, 1);
+  layout->setRowStretch(2, 1);
 
   connect(FindText, &QLineEdit::textChanged, this,
           [this](const QString& text) { FindButton->setEnabled(!text.isEmpty()); });
@@ -112,6 +111,7 @@ Tcheatgros::Tcheatgros(const quill::TQuickViewEntry& entry, const QString& homeS
   GroupBox1 = new QGroupBox(QStringLiteral(" Cheat Text "), this);
   Memo1 = new QPlainTextEdit(GroupBox1);
   Memo1->setReadOnly(true);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // lines wrap at the width
   // Read-only panes drop the text cursor; the find steps start from it, so keep it.
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont font(QStringLiteral("Courier New"), 10);

@@ -328,7 +328,9 @@ void TEasyDataset::LeaveOperation() {
 TEasyDataManager* TEasyDataset::Table() const { return cursor_ ? cursor_->Table : nullptr; }
 int TEasyDataset::CurrentIndex() const { return cursor_ ? cursor_->CurrentIndex : -1; }
 
-bool TEasyDataset::GetCanModify() { return !readOnly_ && !queryReadOnly_ && !effectiveReadOnly_; }
+bool TEasyDataset::GetCanModify() {
+  return !readOnly_ && !queryReadOnly_ && !effectiveReadOnly_ && columnMap_.empty();
+}
 
 std::vector<std::string> TEasyDataset::IndexFieldList(int i) const {
   std::vector<std::string> names;
@@ -591,10 +593,13 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     return TDataSet::FindRecordIndex(keyFields, keyValues, options);
   TField* field = FieldByName(names[0]);
   int32_t fieldNo;
-  if (cursor_->HasIdField && field->FieldNo() == cursor_->StoredFields + 1) {
+  // The stored field the dataset's field shows (a query may show a column selection).
+  int stored = field->FieldNo() - 1;
+  if (!columnMap_.empty()) stored = columnMap_.at(static_cast<size_t>(stored));
+  if (cursor_->HasIdField && stored == cursor_->StoredFields) {
     fieldNo = -1;
   } else {
-    fieldNo = field->FieldNo() - 1;
+    fieldNo = stored;
     if (IsBlobType(field->DataType()) || field->DataType() == ftBytes || field->DataType() == ftBCD)
       return TDataSet::FindRecordIndex(keyFields, keyValues, options);
   }
@@ -828,6 +833,10 @@ void TEasyDataset::RebuildVisible() {
     keep = ActiveBuffer().RecordPosition;
     keepId = static_cast<int32_t>(ActiveBuffer().Bookmark);
   }
+  if (!currentIndexName_.empty()) {
+    const int32_t named = t->FindIndex(currentIndexName_);
+    if (named >= 0) cursor_->CurrentIndex = named;
+  }
   std::vector<uint8_t> buf(static_cast<size_t>(t->RecordSize()));
   cursor_->Visible.clear();
   const int32_t n = t->RecordCount();
@@ -861,8 +870,10 @@ void TEasyDataset::RebuildVisible() {
   TRecordBuffer candidate;
   auto take = [&](int32_t rec) {
     if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) return;
+    if (sqlCondition_ || handler) t->ReadRecord(rec, buf.data());
+    // The SQL row condition of a query, evaluated on the stored record.
+    if (sqlCondition_ && !sqlCondition_->Accept(buf.data(), rec)) return;
     if (handler) {
-      t->ReadRecord(rec, buf.data());
       ReadValues(*t, buf.data(), rec, cursor_->StoredFields, cursor_->HasIdField, candidate);
       bool accept = true;
       WithTemporaryRecord(dsFilter, candidate, [&] { OnFilterRecord(*this, accept); });
@@ -894,6 +905,13 @@ void TEasyDataset::RebuildVisible() {
       kept.push_back(rec);
     }
     cursor_->Visible = std::move(kept);
+  }
+  // TOP n, m: the rows from the m-th on, at most n of them, in their final order.
+  if (firstRow_ > 1 || rowLimit_ >= 0) {
+    auto& v = cursor_->Visible;
+    const size_t skip = firstRow_ > 1 ? std::min(v.size(), static_cast<size_t>(firstRow_ - 1)) : 0;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(skip));
+    if (rowLimit_ >= 0 && v.size() > static_cast<size_t>(rowLimit_)) v.resize(static_cast<size_t>(rowLimit_));
   }
   cursor_->PositionOf.assign(static_cast<size_t>(n), -1);
   for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
@@ -1020,6 +1038,12 @@ bool TEasyDataset::FetchAt(int index, TRecordBuffer& buffer) {
   const int32_t rec = cursor_->Visible[static_cast<size_t>(index)];
   t->ReadRecord(rec, image.data());
   ReadValues(*t, image.data(), rec, cursor_->StoredFields, cursor_->HasIdField, buffer);
+  if (!columnMap_.empty()) {
+    std::vector<TVariant> shown;
+    shown.reserve(columnMap_.size());
+    for (int stored : columnMap_) shown.push_back(buffer.Values.at(static_cast<size_t>(stored)));
+    buffer.Values = std::move(shown);
+  }
   return true;
 }
 
@@ -1109,7 +1133,8 @@ bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
   auto it = c.BlobCache.find(idx);
   if (it == c.BlobCache.end()) {
     std::string bytes;
-    if (b.RecordPosition >= 0) c.Table->ReadBLOBValue(bytes, idx, b.RecordPosition);
+    const int stored = columnMap_.empty() ? idx : columnMap_.at(static_cast<size_t>(idx));
+    if (b.RecordPosition >= 0) c.Table->ReadBLOBValue(bytes, stored, b.RecordPosition);
     it = c.BlobCache.emplace(idx, std::move(bytes)).first;
   }
   if (it->second.empty()) return false;
@@ -1590,6 +1615,401 @@ void TEasyQuery::ParamSourceChanged() {
   Open();
 }
 
-void TEasyQuery::ExecSQL() { throw EEngineError("TEasyQuery.ExecSQL - the SQL layer is not available."); }
+TSQLParams TEasyQuery::StatementParams() {
+  TDataSet* source = dataLink_.DataSet();
+  TSQLParams out;
+  for (int i = 0; i < params_.Count(); ++i) {
+    const TParam& p = params_[i];
+    TVariant v = p.Value();
+    TFieldType type = p.DataType;
+    if (!p.Bound && v.IsNullOrEmpty() && source && source->Active()) {
+      if (TField* f = source->FindField(p.Name)) {
+        v = f->IsNull() ? TVariant::Null() : f->Value();
+        if (type == ftUnknown) type = f->DataType();
+      }
+    }
+    if (type == ftUnknown) {
+      switch (v.Type()) {
+        case varSmallint: case varInteger: type = ftInteger; break;
+        case varInt64: type = ftLargeint; break;
+        case varDouble: type = ftFloat; break;
+        case varCurrency: type = ftCurrency; break;
+        case varDate: type = ftDateTime; break;
+        case varBoolean: type = ftBoolean; break;
+        case varString: type = ftString; break;
+        default: break;
+      }
+    }
+    TSQLParam sp;
+    sp.name = p.Name;
+    sp.type = static_cast<TSQLFieldType>(type);
+    sp.isNull = v.IsNullOrEmpty();
+    if (!sp.isNull) {
+      sp.text = v.AsString();
+      if (IsIntegerType(type)) sp.intValue = v.AsInt64();
+      if (IsFloatType(type) || IsDateType(type)) sp.floatValue = v.AsDouble();
+      if (type == ftBoolean) sp.boolValue = v.AsBoolean();
+    }
+    out.push_back(std::move(sp));
+  }
+  return out;
+}
 
-void TEasyQuery::InternalOpen() { throw EEngineError("TEasyQuery.Open - the SQL layer is not available."); }
+namespace {
+
+// A numbered error of a statement carries the name of the query that ran it.
+[[noreturn]] void RethrowNamed(const std::string& name) {
+  try {
+    throw;
+  } catch (const ETblException& e) {
+    if (name.empty() || !e.Component().empty()) throw;
+    throw ETblException(e.NativeError(), e.Message(), name);
+  }
+}
+
+}  // namespace
+
+void TEasyQuery::RunScript(bool opening) {
+  const TSQLParams params = StatementParams();
+  auto processor = std::make_unique<TSQLScriptProcessor>(SQLText(), &params);
+  opening_ = opening;
+  try {
+    processor->Execute(*this);
+  } catch (...) {
+    opening_ = false;
+    throw;
+  }
+  opening_ = false;
+  if (opening) processor_ = std::move(processor);
+}
+
+void TEasyQuery::RunSelect(const TEasySQLUnion& query, bool last) {
+  TSQLLiveSelect plan = PlanLiveSelect(query);
+  if (!plan.databaseName.empty() || plan.memory)
+    throw EEngineError("TEasyQuery.Open - a table of another database in FROM is not supported yet.");
+  if (last && opening_) plan_ = std::move(plan);
+}
+
+namespace {
+
+// The fields of an open dataset's current record, for expressions of data statements.
+class TDatasetRowSource : public TETblRowSource {
+ public:
+  explicit TDatasetRowSource(TDataSet& ds) : ds_(ds) {}
+  std::vector<int> FindColumns(std::string_view table, std::string_view field) const override {
+    if (!table.empty() && !SameName(std::string(table), tableName_) && !SameName(std::string(table), alias_)) return {};
+    for (int i = 0; i < ds_.FieldCount(); ++i)
+      if (SameName(ds_.Fields()[i]->FieldName(), std::string(field))) return {i};
+    return {};
+  }
+  TSQLFieldType ColumnType(int column) const override {
+    return static_cast<TSQLFieldType>(ds_.Fields()[column]->DataType());
+  }
+  int ColumnSize(int column) const override { return ds_.Fields()[column]->Size(); }
+  void ReadColumn(int column, TETblValue& value) const override {
+    TField* f = ds_.Fields()[column];
+    const TSQLFieldType type = static_cast<TSQLFieldType>(f->DataType());
+    if (f->IsNull()) {
+      value = TETblValue::Null(type);
+      return;
+    }
+    const TFieldType ft = f->DataType();
+    if (IsTextType(ft)) {
+      value = ft == ftWideString ? TETblValue::Wide(WidenText(f->AsString())) : TETblValue::String(f->AsString(), type);
+    } else if (ft == ftBoolean) {
+      value = TETblValue::Boolean(f->AsBoolean());
+    } else if (IsIntegerType(ft)) {
+      value = TETblValue::LargeInt(f->AsLargeInt()).ConvertTo(type);
+    } else if (IsFloatType(ft)) {
+      value = TETblValue::Float(f->AsFloat(), ft == ftCurrency ? TSQLFieldType::Currency : TSQLFieldType::Float);
+    } else if (IsDateType(ft)) {
+      value = TETblValue::FromSerial(type, f->AsDateTime());
+    } else {
+      value = TETblValue::Bytes(f->AsString(), type);
+    }
+  }
+  std::string tableName_, alias_;
+
+ private:
+  TDataSet& ds_;
+};
+
+// What the expressions of a data statement may ask of the query.
+class TStatementContext : public TETblQueryContext {
+ public:
+  explicit TStatementContext(TParams& params) : params_(params) {}
+  std::unique_ptr<TETblRowSet> RunSubQuery(const TETblQueryExprNode&) override {
+    throw EEngineError("TEasyQuery.ExecSQL - sub-queries are not supported yet.");
+  }
+  int32_t LastAutoInc(const std::string&, const std::string&, bool) override {
+    throw EEngineError("TEasyQuery.ExecSQL - LASTAUTOINC is not supported yet.");
+  }
+  bool BlobParameter(const std::string& name, std::string& data) override {
+    const TParam* p = params_.FindParam(name);
+    if (!p || p->IsNull()) return false;
+    data = p->AsString();
+    return true;
+  }
+
+ private:
+  TParams& params_;
+};
+
+// A statement's value as the field takes it: converted to the field's type first.
+TVariant FieldValueOf(const TETblValue& value, const TField& field) {
+  TETblValue v = value;
+  const TFieldType ft = field.DataType();
+  if (!IsBlobType(ft) && ft != ftBytes && !v.IsNull()) v = v.ConvertTo(static_cast<TSQLFieldType>(ft));
+  if (v.IsNull()) return TVariant::Null();
+  const TSQLFieldType t = v.Type();
+  if (t == TSQLFieldType::WideString) return TVariant(NarrowText(v.WideText()));
+  if (IsTextType(t)) return TVariant(v.Text());
+  if (t == TSQLFieldType::Boolean) return TVariant(v.AsBoolean());
+  if (IsIntegerType(t)) return TVariant(v.AsInt64());
+  if (t == TSQLFieldType::Float) return TVariant(v.AsFloat());
+  if (t == TSQLFieldType::Currency) return TVariant::Currency(v.AsFloat());
+  if (IsDateType(t)) return TVariant::Date(v.AsSerial());
+  return TVariant(v.Text());
+}
+
+}  // namespace
+
+// The target table of a data statement, on the query's database; closed when the statement ends.
+static void SetUpTarget(TEasyQuery& q, TZovuDevir& t, const std::string& table, const std::string& password, bool memory) {
+  t.SetSessionName(q.SessionName());
+  if (!q.DatabaseFileName().empty())
+    t.SetDatabaseFileName(q.DatabaseFileName());
+  else
+    t.SetDatabaseName(q.DatabaseName());
+  if (memory || q.InMemory()) {
+    t.SetInMemory(true);
+    if (q.DatabaseFileName().empty()) t.SetDatabaseName("memory");
+  }
+  t.SetTableName(table);
+  t.SetPassword(password);
+  t.SetCacheEnabled(false);
+  t.Open();
+}
+
+// The record identifier field of an open table dataset (the AutoInc field that follows the
+// stored fields), or nullptr.
+static TField* IdentifierField(TDataSet& t) {
+  if (t.FieldCount() == 0) return nullptr;
+  TField* last = t.Fields()[t.FieldCount() - 1];
+  return last->DataType() == ftAutoInc ? last : nullptr;
+}
+
+void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
+  TStatementContext context(params_);
+  switch (statement.kind) {
+    case TSQLStatementKind::Insert: {
+      const auto& ins = static_cast<const TEasySQLInsert&>(statement);
+      if (ins.select) throw EEngineError("TEasyQuery.ExecSQL - INSERT ... SELECT is not supported yet.");
+      TZovuDevir t;
+      SetUpTarget(*this, t, ins.tableName, ins.password, ins.memory);
+      TField* id = IdentifierField(t);
+      const int stored = t.FieldCount() - (id ? 1 : 0);
+      const size_t count = ins.values.size();
+      // Each value needs its field: a list of other length, or more values than fields, would
+      // put values into fields they were not meant for.
+      if ((!ins.fields.empty() && ins.fields.size() != count) ||
+          (ins.fields.empty() && count != static_cast<size_t>(stored)))
+        throw EEngineError("TEasySQLInsert.Execute - the statement gives " + std::to_string(count) + " values for " +
+                           std::to_string(ins.fields.empty() ? stored : static_cast<int>(ins.fields.size())) +
+                           " fields.");
+      std::vector<std::pair<TField*, TVariant>> values;
+      for (size_t i = 0; i < count; ++i) {
+        TField* f = ins.fields.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(ins.fields[i]);
+        if (f == id) throw EEngineError("TEasySQLInsert.Execute - the record identifier '" + f->FieldName() + "' is assigned by the engine.");
+        TETblBoundExpression e(ins.values[i].get());
+        e.Bind(nullptr, &context);
+        values.emplace_back(f, FieldValueOf(e.Evaluate(), *f));
+      }
+      t.Insert();
+      try {
+        for (auto& [f, v] : values) f->SetValue(v);
+        t.Post();
+      } catch (...) {
+        t.Cancel();
+        throw;
+      }
+      return;
+    }
+    case TSQLStatementKind::Update:
+    case TSQLStatementKind::Delete: {
+      const bool update = statement.kind == TSQLStatementKind::Update;
+      const TEasySQLSelect* select = update ? static_cast<const TEasySQLUpdate&>(statement).select.get()
+                                            : static_cast<const TEasySQLDelete&>(statement).select.get();
+      if (!select || select->from.size() != 1 || select->from[0]->kind != TETblTableReference::Kind::Table)
+        throw EEngineError(std::string("TEasyQuery.ExecSQL - ") + (update ? "UPDATE" : "DELETE") +
+                           " changes one stored table; this statement names no single table.");
+      const TETblTableReference& from = *select->from[0];
+      TZovuDevir t;
+      SetUpTarget(*this, t, from.tableName, from.password, from.memory);
+      TDatasetRowSource rows(t);
+      rows.tableName_ = from.tableName;
+      rows.alias_ = from.alias.empty() ? from.tableName : from.alias;
+      TETblBoundExpression where(select->where.get());
+      where.Bind(&rows, &context);
+      std::vector<std::unique_ptr<TETblBoundExpression>> sets;
+      std::vector<TField*> targets;
+      TField* id = IdentifierField(t);
+      if (update) {
+        const auto& upd = static_cast<const TEasySQLUpdate&>(statement);
+        for (size_t i = 0; i < upd.setFields.size(); ++i) {
+          targets.push_back(t.FieldByName(upd.setFields[i]));
+          sets.push_back(std::make_unique<TETblBoundExpression>(upd.setValues[i].get()));
+          sets.back()->Bind(&rows, &context);
+        }
+      }
+      // The rows are found first, then changed one by one: a change that moves a row in the
+      // order, or out of the condition, neither skips nor repeats a row.
+      std::vector<TBookmark> marks;
+      for (t.First(); !t.Eof(); t.Next())
+        if (where.IsEmpty() || where.IsTrue()) marks.push_back(t.GetBookmark());
+      int changed = 0;
+      rowsAffected_ = 0;
+      for (const TBookmark& mark : marks) {
+        if (!t.BookmarkValid(mark)) continue;
+        t.GotoBookmark(mark);
+        if (!update) {
+          t.Delete();
+          rowsAffected_ = ++changed;
+          continue;
+        }
+        std::vector<TVariant> values;
+        for (size_t i = 0; i < sets.size(); ++i) values.push_back(FieldValueOf(sets[i]->Evaluate(), *targets[i]));
+        t.Edit();
+        try {
+          for (size_t i = 0; i < sets.size(); ++i) {
+            if (targets[i] == id) {
+              if (values[i].IsNull() || values[i].AsInt64() != id->AsLargeInt())
+                throw EEngineError("TEasySQLUpdate.Execute - the record identifier '" + id->FieldName() +
+                                   "' is assigned by the engine.");
+              continue;  // SET id = id changes nothing
+            }
+            targets[i]->SetValue(values[i]);
+          }
+          t.Post();
+        } catch (...) {
+          t.Cancel();
+          throw;
+        }
+        rowsAffected_ = ++changed;
+      }
+      return;
+    }
+    default:
+      throw EEngineError("TEasyQuery.ExecSQL - table and index definition statements are not supported yet.");
+  }
+}
+
+void TEasyQuery::ExecSQL() {
+  TOperationScope scope(this);
+  SetConnectionFlag(2, true);
+  try {
+    RunScript(false);
+  } catch (...) {
+    SetConnectionFlag(2, false);
+    RethrowNamed(Name());
+  }
+  SetConnectionFlag(2, false);
+}
+
+void TEasyQuery::InternalOpen() {
+  try {
+    RunScript(true);
+    if (!processor_->HasResultSet())
+      throw ETblException(easy_errors::kNoCursor, "Error creating cursor handle. Try to use ExecSQL instead of Open method");
+    tableName_ = plan_.tableName;
+    if (!plan_.password.empty()) SetPassword(plan_.password);
+    // Every execution settles the read-only flag: a single-table result is editable only on
+    // request.
+    queryReadOnly_ = !requestLive_;
+    TEasyDataset::InternalOpen();
+  } catch (...) {
+    DropResult();
+    RethrowNamed(Name());
+  }
+}
+
+// Called inside the table open, before the visible records are built: bind the condition to
+// the table, choose the order and take over TOP.
+void TEasyQuery::SelectIndexOnOpen() {
+  TEasyDataManager* t = Table();
+  if (!t) return;
+  if (plan_.where) {
+    condition_ = std::make_unique<TETblLiveCondition>(*t, plan_.alias, plan_.where);
+    sqlCondition_ = condition_.get();
+  }
+  const int32_t index = ChooseOrderIndex(*t, plan_.orderBy, temporaryIndex_);
+  if (index >= 0) {
+    currentIndexName_ = t->IndexDef(index).IndexName;
+    SetCurrentIndex(index);
+  }
+  firstRow_ = plan_.topStart;
+  rowLimit_ = plan_.topCount;
+  if (plan_.allColumns) return;
+  // The selected columns in the statement's order, under their aliases made unique.
+  TFieldDefs all = FieldDefs();
+  std::vector<int> map;
+  std::vector<std::string> used;
+  FieldDefs().Clear();
+  for (size_t k = 0; k < plan_.columns.size(); ++k) {
+    const int at = all.IndexOf(plan_.columns[k]);
+    if (at < 0)
+      throw ETblException(easy_errors::kFieldNotFound,
+                          "Field not found. Table name = '" + tableName_ + "', Field name = '" + plan_.columns[k] + "'");
+    std::string name = plan_.aliases[k];
+    auto taken = [&](const std::string& n) {
+      return std::any_of(used.begin(), used.end(), [&](const std::string& u) { return SameName(u, n); });
+    };
+    for (int suffix = 1; taken(name); ++suffix) name = plan_.aliases[k] + "_" + std::to_string(suffix);
+    used.push_back(name);
+    const TFieldDef& def = all[at];
+    FieldDefs().Add(name, def.DataType, def.Size, def.Required);
+    map.push_back(at);
+  }
+  columnMap_ = std::move(map);
+}
+
+// The first build of the visible records evaluates the condition on every record.
+void TEasyQuery::DoAfterOpenFields() {
+  try {
+    TEasyDataset::DoAfterOpenFields();
+  } catch (...) {
+    RethrowNamed(Name());
+  }
+}
+
+void TEasyQuery::DropResult() {
+  columnMap_.clear();
+  sqlCondition_ = nullptr;
+  condition_.reset();
+  currentIndexName_.clear();
+  firstRow_ = -1;
+  rowLimit_ = -1;
+  processor_.reset();
+  plan_ = TSQLLiveSelect{};
+}
+
+void TEasyQuery::InternalClose() {
+  if (!temporaryIndex_.empty()) {
+    if (TEasyDataManager* t = Table()) {
+      try {
+        t->DeleteIndex(temporaryIndex_);
+      } catch (...) {
+        // A temporary index is never stored; it goes with the table at the latest.
+      }
+    }
+    temporaryIndex_.clear();
+  }
+  std::exception_ptr failure;
+  try {
+    TEasyDataset::InternalClose();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  DropResult();
+  if (failure) std::rethrow_exception(failure);
+}

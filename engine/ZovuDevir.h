@@ -16,6 +16,7 @@
 
 #include "engine/EDataSet.h"
 #include "engine/EasyDatabase.h"
+#include "engine/sql/ETblSQLProcessor.h"
 
 class TEasyDataset;
 class TEasyDataManager;
@@ -195,6 +196,18 @@ class TEasyDataset : public TDataSet {
   // Used by the table and query classes.
   std::string tableName_;
   bool queryReadOnly_ = false;
+  // Set by a query: the SQL row condition (borrowed; null: none), the name of the index whose
+  // order the visible records follow (re-found by name on every rebuild, since a temporary
+  // index of another query may come and go before it), and TOP's first row (1-based) and row
+  // limit (-1: none), applied to the visible records in their final order.
+  TETblLiveCondition* sqlCondition_ = nullptr;
+  std::string currentIndexName_;
+  int64_t firstRow_ = -1;
+  int64_t rowLimit_ = -1;
+  // Set by a query that selects particular columns: for each shown field (in FieldNo order) the
+  // stored field it shows (the identifier after the stored fields). Empty: every field in table
+  // order. A dataset showing a column selection is read-only.
+  std::vector<int> columnMap_;
 
  private:
   std::string sessionName_;
@@ -277,7 +290,7 @@ class TZovuDevir : public TEasyDataset {
   bool storeDefs_ = false;
 };
 
-class TEasyQuery : public TEasyDataset {
+class TEasyQuery : public TEasyDataset, private TSQLStatementRunner {
  public:
   TEasyQuery();
   ~TEasyQuery() override;
@@ -300,19 +313,35 @@ class TEasyQuery : public TEasyDataset {
   void SetDataSource(TDataSource* source);
   TDataSource* GetDataSource() const override { return DataSource(); }
 
-  // Runs statements that return no rows (and any other). Until the statement processor is part
-  // of the engine, Open and ExecSQL raise an EEngineError saying that the SQL layer is not
-  // available, and the query stays closed.
+  // Runs every statement of the text (statements that return no rows, and any other). A query
+  // opened with Open must end in a SELECT (native error 1088 otherwise); its result is the stored
+  // table seen through the statement's condition, order and TOP, read-only unless RequestLive.
   void ExecSQL();
   int RowsAffected() const { return rowsAffected_; }
 
  protected:
   void InternalOpen() override;
+  void InternalClose() override;
+  void SelectIndexOnOpen() override;
+  void DoAfterOpenFields() override;
 
  private:
   friend class TEasyQueryDataLink;
   void SQLChanged();
   void ParamSourceChanged();
+  // The parameters as the SQL layer takes them (unbound ones from the DataSource's fields).
+  TSQLParams StatementParams();
+  // Runs the statements of the current text; keeps the processor when opening.
+  void RunScript(bool opening);
+  void DropResult();
+  void RunSelect(const TEasySQLUnion& query, bool last) override;
+  void RunStatement(const TEasySQLCommand& statement) override;
+
+  std::unique_ptr<TSQLScriptProcessor> processor_;
+  TSQLLiveSelect plan_;
+  bool opening_ = false;
+  std::unique_ptr<TETblLiveCondition> condition_;
+  std::string temporaryIndex_;
 
   TStringList sql_;
   std::string lastText_;

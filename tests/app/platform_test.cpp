@@ -72,11 +72,11 @@ TEST(Guard, AFailingCommandShowsTheStandardErrorBoxWithItsText) {
   EXPECT_TRUE(quill::RunGuarded([] {}));
   EXPECT_FALSE(quill::RunGuarded([] { throw std::runtime_error("TPageFileManager.ReadPage - pData is nil."); }));
   // Engine texts are Windows-1252.
-  EXPECT_FALSE(quill::RunGuarded([] { throw std::runtime_error("Table 'satz\xE4hler' does not exist."); }));
+  EXPECT_FALSE(quill::RunGuarded([] { throw std::runtime_error("Table 'satzz\xE4hler' does not exist."); }));
   EXPECT_FALSE(quill::RunGuarded([] { throw 42; }));
   ASSERT_EQ(boxes.errors.size(), 3);
   EXPECT_EQ(boxes.errors[0], "TPageFileManager.ReadPage - pData is nil.");
-  EXPECT_EQ(boxes.errors[1], QString::fromUtf8("Table 'satz\u00E4hler' does not exist."));
+  EXPECT_EQ(boxes.errors[1], QString::fromUtf8("Table 'satzz\u00E4hler' does not exist."));
   EXPECT_FALSE(boxes.errors[2].isEmpty());
   EXPECT_TRUE(boxes.messages.isEmpty());
 }

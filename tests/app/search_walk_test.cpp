@@ -324,9 +324,12 @@ TEST(SearchHistoryTest, NineSearchesLeaveEightNewestFirst) {
   FakeView view;
   TSearchWalk walk(&view);
   TSearchHistory history;
+  int changes = 0;
+  history.OnChange = [&] { ++changes; };
   for (int i = 1; i <= 9; ++i) walk.Search(QStringLiteral("search %1").arg(i), TSearchOptions{}, &history);
   EXPECT_EQ(history.Items(), (QStringList{"search 9", "search 8", "search 7", "search 6", "search 5", "search 4",
                                          "search 3", "search 2"}));
+  EXPECT_EQ(changes, 9);
   // Duplicates stay, and the text is kept as typed.
   walk.Search(QStringLiteral(" search 9 "), TSearchOptions{}, &history);
   EXPECT_EQ(history.Items().mid(0, 2), (QStringList{" search 9 ", "search 9"}));

@@ -3,8 +3,7 @@
 // values; --check on sound and broken catalogues; the same seed giving the same content; the
 // password taken from the settings file or the environment; a failed build leaving the target.
 
-// The reader of the text files gives the expected content; nothing else compiles it in here.
-#include "cli/catalogue/CatalogueText.cpp"
+#include "cli/catalogue/CatalogueText.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -250,6 +249,8 @@ TEST_F(StarterCatalogue, HasEveryIndexTheProgramOpens) {
   };
   for (const auto& [table, index, field] : cases) {
     TEasyDataManager& dm = c.table(table);
+    // The index file was saved current: opening sorts nothing.
+    EXPECT_EQ(dm.Stats().IndexBuilds, 0) << table;
     const int32_t want = dm.InternalGetFieldNo(field);
     int32_t found = -1;
     for (int32_t i = 0; i < dm.IndexCount() && found < 0; ++i) {
@@ -366,6 +367,32 @@ TEST(CatalogueCheck, FailsWhenARowThatAFlagNeedsIsGone) {
     ProgramRun check = runProgram("--check " + file);
     EXPECT_EQ(check.status, 1) << check.output;
     EXPECT_NE(check.output.find(k.expected), std::string::npos) << check.output;
+  }
+}
+
+TEST(CatalogueCheck, FailsOnAWrongLayoutAndAMissingIndex) {
+  TempDir dir;
+  const std::string file = dir.file("q.edb");
+  ASSERT_EQ(runProgram("--data " + kData + " --out " + file).status, 0);
+  {
+    // The own table made anew: System moved, id a plain integer, no title index.
+    Catalogue c(file, kPassword, false);
+    ASSERT_TRUE(c.opened());
+    TEasyDataManager dm(c.store(), "own");
+    dm.DeleteTable();
+    dm.CreateTable({{"Titel", tblformat::ftString, 100, false},
+                    {"Text", tblformat::ftMemo, 0, false},
+                    {"System", tblformat::ftString, 20, false},
+                    {"art", tblformat::ftString, 12, false},
+                    {"id", tblformat::ftInteger, 0, false}},
+                   {}, TTableCreateParams{});
+  }
+  ProgramRun check = runProgram("--check " + file);
+  EXPECT_EQ(check.status, 1) << check.output;
+  for (const char* expected : {"own: 5 stored fields, expected 17", "field \"System\" at position 2, expected 13",
+                               "not the auto-increment field \"id\"", "index \"@Titel\" is missing",
+                               "favorito record 0 (id 1): favourite of ID"}) {
+    EXPECT_NE(check.output.find(expected), std::string::npos) << expected << "\n" << check.output;
   }
 }
 

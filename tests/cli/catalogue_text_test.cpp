@@ -2,8 +2,7 @@
 // input, the fixed table layouts, and the real data/ folder with the shape the shipped
 // catalogue must have.
 
-// cli/catalogue has no program yet, so nothing else compiles the reader: build it in here.
-#include "cli/catalogue/CatalogueText.cpp"
+#include "cli/catalogue/CatalogueText.h"
 
 #include <gtest/gtest.h>
 
