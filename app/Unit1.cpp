@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
@@ -27,6 +29,11 @@
 #include "app/InfoForm.h"
 #include "app/Schema.h"
 #include "app/SessionLog.h"
+#include "app/TabStates.h"
+#include "app/data/DatasetCursorLink.h"
+#include "app/data/DatasetTableModel.h"
+#include "app/data/FieldText.h"
+#include "app/data/MemoBinder.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
@@ -70,9 +77,57 @@ QTableView* MakeGridView(QWidget* parent) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setSortingEnabled(false);
+  grid->setWordWrap(false);
   grid->verticalHeader()->hide();
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
   return grid;
 }
+
+// The origin column: one picture for an entry the user added, another for a shipped one; a row
+// without a flag shows none.
+QVariant OriginCell(const TVariant& flag, int role) {
+  static const QIcon user = quill::OriginIcon(true);
+  static const QIcon shipped = quill::OriginIcon(false);
+  if (flag.IsNullOrEmpty()) return {};
+  const bool byUser = flag.AsInt64() == sc::kOriginUser;
+  if (role == Qt::DecorationRole) return byUser ? user : shipped;
+  if (role == Qt::ToolTipRole) return byUser ? QStringLiteral("Own entry") : QStringLiteral("Quillrun entry");
+  return {};
+}
+
+quill::TGridColumn Origin() { return {QString(), sc::field::kFlag, OriginCell}; }
+quill::TGridColumn Column(const char* caption, const char* field) {
+  return {QString::fromLatin1(caption), field, {}};
+}
+
+// Fixed column widths: the user does not size columns; the last one takes the rest.
+void FixColumns(QTableView* grid) {
+  QHeaderView* header = grid->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setStretchLastSection(true);
+  header->setSectionsMovable(false);
+  header->setSectionsClickable(false);
+  const auto* model = static_cast<const quill::TDatasetTableModel*>(grid->model());
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const bool icon = model->Columns()[static_cast<size_t>(c)].Caption.isEmpty();
+    grid->setColumnWidth(c, icon ? 24 : 110);
+  }
+}
+
+// The text of a field of the current record; empty when the dataset has no such field.
+QString FieldQText(TDataSet& data, const char* field) {
+  TField* f = data.FindField(field);
+  return f ? quill::FieldValueQText(f->DataType(), f->Value()) : QString();
+}
+
+// "Cheat 3 / 120": a prefix, the current record number and the record count.
+QString Position(const char* prefix, TDataSet& data) {
+  return QString::fromLatin1(prefix) + QString::number(data.RecNo()) + QStringLiteral(" / ") +
+         QString::number(data.RecordCount());
+}
+
+bool HasRecord(TDataSet& data) { return data.Active() && !data.IsEmpty(); }
 
 }  // namespace
 
@@ -86,11 +141,28 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
   });
   BuildControls();
   BuildMenus();
+  BuildPopupMenus();
   quill::RunGuarded([this] { ConfigureDataSets(); });
+  connect(PageControl1, &QTabWidget::currentChanged, this,
+          [this](int index) { quill::RunGuarded([&] { PageControl1Change(index); }); });
+  const std::pair<QTableView*, quill::TTab> grids[] = {
+      {GridCheats, quill::TTab::PcCheats}, {GridWalk, quill::TTab::PcWalk}, {GridKonsole, quill::TTab::Console},
+      {GridOwn, quill::TTab::OwnBase},     {GridLinks, quill::TTab::Links},
+  };
+  for (const auto& [grid, tab] : grids) {
+    connect(grid, &QAbstractItemView::clicked, this, [this, tab = tab] { RowSelected(tab, TRowEvent::Click); });
+    grid->setMouseTracking(true);
+  }
   FormCreate(splash);
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  // The grid models, cursor links and memo binders hold links to the data sources, which are
+  // members and go before the child widgets do.
+  for (auto it = bridges_.rbegin(); it != bridges_.rend(); ++it) delete *it;
+  bridges_.clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Controls
@@ -285,6 +357,290 @@ void TForm1::ClearPanels() {
   for (QLabel* p : panels_) p->clear();
 }
 
+void TForm1::BuildPopupMenus() {
+  // Entries whose commands come with their windows are present and off.
+  auto later = [](QMenu* menu, const char* caption) {
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setEnabled(false);
+    return a;
+  };
+  GridMenu = new QMenu(this);
+  GridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+  popAdd = later(GridMenu, "Add Cheat");
+  popEdit = later(GridMenu, "Edit Cheat");
+  popQuickView = later(GridMenu, "Quick View");
+  popDelete = later(GridMenu, "Delete Cheat");
+  popClone = later(GridMenu, "Clone Cheat");
+  QMenu* favourites = GridMenu->addMenu(QStringLiteral("Favourites"));
+  popFavAdd = later(favourites, "Add to Favourites");
+  popFavRemove = later(favourites, "Remove from Favourites");
+  popSave = later(GridMenu, "Save as *.Txtfile");
+  popPrint = later(GridMenu, "Print Cheat");
+  popMyFavourites = later(GridMenu, "My Favourites");
+  popGoOnline = later(GridMenu, "Go Online");
+  popOwnInfo = later(GridMenu, "Own Info");
+  // Shown as on the PC-Cheats tab until a tab handler runs.
+  popClone->setVisible(false);
+  popOwnInfo->setVisible(false);
+
+  LinksMenu = new QMenu(this);
+  LinksMenu->setObjectName(QStringLiteral("PopupMenu2"));
+  for (const char* caption : {"Add Url", "Edit Url", "Delete Cheat", "IE Favourites", "Filter Url", "Go Online"})
+    later(LinksMenu, caption);
+
+  TextMenu = new QMenu(this);
+  TextMenu->setObjectName(QStringLiteral("PopupMenu3"));
+  popTextCopy = TextMenu->addAction(QStringLiteral("copy"));
+  popTextSelectAll = TextMenu->addAction(QStringLiteral("Select all"));
+  popTextSave = later(TextMenu, "Save as *.txt");
+  popTextPrint = later(TextMenu, "Print text");
+  // copy and Select all act on the pane of the tab shown.
+  auto pane = [this]() -> QPlainTextEdit* {
+    switch (ActiveCollection) {
+      case sc::kPcCheats: return TextCheats;
+      case sc::kPcWalk: return TextWalk;
+      case sc::kOwnBase: return TextOwn;
+      default: return nullptr;
+    }
+  };
+  connect(popTextCopy, &QAction::triggered, this, [pane] {
+    if (QPlainTextEdit* p = pane()) p->copy();
+  });
+  connect(popTextSelectAll, &QAction::triggered, this, [pane] {
+    if (QPlainTextEdit* p = pane()) p->selectAll();
+  });
+
+  for (QTableView* grid : {GridCheats, GridWalk, GridKonsole, GridOwn, GridLinks}) {
+    QMenu* menu = grid == GridLinks ? LinksMenu : GridMenu;
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+  }
+  for (QPlainTextEdit* text : {TextCheats, TextWalk, TextOwn}) {
+    text->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(text, &QWidget::customContextMenuRequested, this,
+            [this, text](const QPoint& at) { TextMenu->popup(text->viewport()->mapToGlobal(at)); });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs
+
+QAction* TForm1::ToolAction(quill::TToolItem item) const {
+  using I = quill::TToolItem;
+  switch (item) {
+    case I::Add: return btnAdd;
+    case I::Edit: return btnEdit;
+    case I::Delete: return btnDelete;
+    case I::TakeData: return btnTakeData;
+    case I::News: return btnNews;
+    case I::Filter: return btnFilter;
+    case I::FilterSearch: return btnFilterSearch;
+    case I::FilterBox: return actFilterBox;
+    case I::EngineSearch: return btnEngineSearch;
+    case I::StopSearch: return btnStopSearch;
+    case I::SearchInfo: return btnSearchInfo;
+    case I::SearchBox: return actSearchBox;
+    case I::Gauge: return actGauge;
+  }
+  return nullptr;
+}
+
+void TForm1::SetCommandReady(quill::TToolItem item, bool ready) {
+  commandReady_[static_cast<size_t>(item)] = ready;
+  ApplyTabState(quill::TabStateAt(PageControl1->currentIndex()));
+}
+
+void TForm1::PageControl1Change(int index) {
+  if (index < 0) return;
+  ClearPanels();
+  const quill::TTabState& state = quill::TabStateAt(index);
+  ActiveCollection = state.activeCollection;
+  ApplyTabState(state);
+}
+
+void TForm1::ApplyTabState(const quill::TTabState& state) {
+  auto caption = [](QAction* a, const char* text) {
+    if (text) a->setText(QString::fromLatin1(text));
+  };
+  caption(btnAdd, state.addCaption);
+  caption(btnEdit, state.editCaption);
+  caption(btnDelete, state.deleteCaption);
+  if (state.gridMenuChanges) {
+    const quill::TGridMenuState& m = state.gridMenu;
+    caption(popAdd, m.add);
+    caption(popEdit, m.edit);
+    caption(popDelete, m.del);
+    caption(popPrint, m.print);
+    caption(popClone, m.clone);
+    popGoOnline->setVisible(m.goOnlineShown);
+    popClone->setVisible(m.cloneShown);
+    popOwnInfo->setVisible(m.ownInfoShown);
+  }
+  for (size_t i = 0; i < quill::kToolItemCount; ++i) {
+    const auto item = static_cast<quill::TToolItem>(i);
+    QAction* action = ToolAction(item);
+    const quill::TToolItemState& s = state.Item(item);
+    action->setVisible(s.shown);
+    action->setEnabled(s.enabled && commandReady_[i]);
+  }
+  if (state.emptyFilterBox) dxBarEdit1->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row selection
+
+QTableView* TForm1::GridOf(quill::TTab tab) const {
+  switch (tab) {
+    case quill::TTab::PcCheats: return GridCheats;
+    case quill::TTab::PcWalk: return GridWalk;
+    case quill::TTab::Console: return GridKonsole;
+    case quill::TTab::OwnBase: return GridOwn;
+    case quill::TTab::Links: return GridLinks;
+    case quill::TTab::SearchEngine: return nullptr;
+  }
+  return nullptr;
+}
+
+bool TForm1::LocateEntry(TZovuDevir& table, TDataSet& browse) {
+  const TVariant id = browse.FieldByName(sc::field::kId)->Value();
+  if (table.Active() && table.Locate(sc::field::kId, id, 0)) return true;
+  // The entry is gone (deleted through another window): show nothing of another row, and let
+  // the grid show what is left.
+  browse.Refresh();
+  return false;
+}
+
+void TForm1::ClearDetail(QTableWidget* strip) {
+  for (int c = 0; c < strip->columnCount(); ++c) strip->item(1, c)->setText(QString());
+}
+
+void TForm1::ShowDetail(QTableWidget* strip, TDataSet& source) {
+  auto orText = [](const QString& text, const char* empty) {
+    return text.isEmpty() ? QString::fromLatin1(empty) : text;
+  };
+  const QString cells[] = {
+      FieldQText(source, sc::field::kADate),
+      orText(FieldQText(source, sc::field::kUDate), "NoUpdate"),
+      orText(FieldQText(source, sc::field::kEDate), "Noedit"),
+      FieldQText(source, sc::field::kNoteflag),
+      FieldQText(source, sc::field::kFileflag),
+      FieldQText(source, sc::field::kGraphicflag),
+  };
+  for (int c = 0; c < 6; ++c) strip->item(1, c)->setText(cells[c]);
+}
+
+QString TForm1::DetailCell(QTableWidget* strip, int column) const { return strip->item(1, column)->text(); }
+
+void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
+  const bool click = event == TRowEvent::Click;
+  const auto titleOf = [](TDataSet& data) { return FieldQText(data, sc::field::kTitel); };
+  // A row is present when its title is not empty (PC-Cheats: when its id is above 0).
+  const auto present = [&](TDataSet& browse) { return HasRecord(browse) && !titleOf(browse).isEmpty(); };
+  quill::RunGuarded([&] {
+    switch (tab) {
+      case quill::TTab::PcCheats: {
+        TField* id = HasRecord(Cheatsql) ? Cheatsql.FindField(sc::field::kId) : nullptr;
+        if (!id || id->IsNull() || id->AsInteger() <= 0) {
+          ClearPanels();
+          return;
+        }
+        if (click && !LocateEntry(cheat, Cheatsql)) return;
+        SetPanelText(0, Position("Cheat ", Cheatsql));
+        SetPanelText(1, titleOf(Cheatsql));
+        if (click) SetPanelText(2, QStringLiteral("System: PC-Cheat"));
+        if (click)
+          ShowDetail(DetailCheats, cheat);
+        else
+          ShowDetail(DetailCheats, Cheatsql);
+        return;
+      }
+      case quill::TTab::PcWalk: {
+        if (!present(walk1)) return;
+        if (!click) {
+          SetPanelText(0, Position("Cheat ", walk1));
+          SetPanelText(1, titleOf(walk1));
+          return;
+        }
+        if (!LocateEntry(walk, walk1)) return;
+        SetPanelText(0, Position("Walk ", walk1));
+        SetPanelText(1, titleOf(walk1));
+        SetPanelText(2, QStringLiteral("System: PC-Walkthrough"));
+        ShowDetail(DetailWalk, walk);
+        return;
+      }
+      case quill::TTab::Console: {
+        if (!present(konsole1)) return;
+        if (click && !LocateEntry(konsole, konsole1)) return;
+        TDataSet& from = click ? static_cast<TDataSet&>(konsole) : konsole1;
+        SetPanelText(0, Position("Cheat ", konsole1));
+        SetPanelText(1, titleOf(from));
+        SetPanelText(2, QStringLiteral("System: ") + FieldQText(from, sc::field::kSystem));
+        return;
+      }
+      case quill::TTab::OwnBase: {
+        if (!present(ownsql)) return;
+        SetPanelText(0, Position("Cheat ", ownsql));
+        SetPanelText(1, titleOf(ownsql));
+        SetPanelText(2, QStringLiteral("System: ") + FieldQText(ownsql, sc::field::kSystem));
+        return;
+      }
+      case quill::TTab::Links: {
+        if (!present(linksql)) return;
+        if (click && !LocateEntry(urlman, linksql)) return;
+        TDataSet& from = click ? static_cast<TDataSet&>(urlman) : linksql;
+        SetPanelText(0, Position("Url  ", linksql));
+        SetPanelText(1, titleOf(from));
+        SetPanelText(2, QStringLiteral("pageurl: ") + FieldQText(from, sc::field::kUrl));
+        return;
+      }
+      case quill::TTab::SearchEngine: return;
+    }
+  });
+}
+
+void TForm1::BindBrowseGrid(TEasyQuery& query) {
+  struct Binding {
+    TEasyQuery* query;
+    TDataSource* source;
+    QTableView* grid;
+    quill::TDatasetTableModel** model;
+    QPlainTextEdit* text;
+    std::vector<quill::TGridColumn> columns;
+  };
+  const Binding bindings[] = {
+      {&Cheatsql, &D9, GridCheats, &ModelCheats, TextCheats, {Origin(), Column("Title", "titel")}},
+      {&walk1, &D10, GridWalk, &ModelWalk, TextWalk, {Origin(), Column("Title", "titel")}},
+      {&konsole1,
+       &D11,
+       GridKonsole,
+       &ModelKonsole,
+       nullptr,
+       {Origin(), Column("Title", "Titel"), Column("System", "System"), Column("Typ", "art"),
+        Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
+        Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
+        Column("Stats", "wieoft"), Column("Year", "Year")}},
+      {&ownsql, &D12, GridOwn, &ModelOwn, TextOwn, {Column("Title", "titel"), Column("System", "system")}},
+      {&linksql,
+       &D13,
+       GridLinks,
+       &ModelLinks,
+       nullptr,
+       {Column("Title", "titel"), Column("Content", "art"), Column("Page Url", "url"), Column("Email", "email"),
+        Column("Date", "date")}},
+  };
+  for (const Binding& b : bindings) {
+    if (b.query != &query || *b.model) continue;  // bound once; a later open keeps the binding
+    auto* model = new quill::TDatasetTableModel(b.source, b.columns, b.grid);
+    b.grid->setModel(model);
+    FixColumns(b.grid);
+    *b.model = model;
+    bridges_.push_back(model);
+    bridges_.push_back(new quill::TDatasetCursorLink(b.source, b.grid, b.grid));
+    // The memo is the pane's only text; it is read only while the pane is on screen.
+    if (b.text) bridges_.push_back(new quill::TMemoBinder(b.source, sc::field::kText, b.text, b.text));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dataset objects
 
@@ -401,6 +757,8 @@ void TForm1::FormCreate(Tstartt* splash) {
   ActiveCollection = sc::kPcCheats;
   Edit2 = QString::fromLatin1(sc::kAllSystems);
   PageControl1->setCurrentWidget(TabSheet1);
+  // The PC-Cheats tab is shown first: its handler sets the toolbar.
+  quill::RunGuarded([this] { PageControl1Change(PageControl1->currentIndex()); });
 }
 
 void TForm1::OpenCatalogue(Tstartt* splash) {
@@ -424,8 +782,10 @@ void TForm1::OpenCatalogue(Tstartt* splash) {
       {&konsole1, "Select * from konsole order by titel"}, {&ownsql, "Select * from own order by titel"},
       {&linksql, "Select * from urlman order by titel"},
   };
-  // The grid views are bound to D9 to D13 by the browse views; here the queries get their text.
+  // Each tab's grid (and text pane) is bound to its query's data source, then the query gets
+  // its text and opens.
   for (const Browse& b : browse) {
+    BindBrowseGrid(*b.query);
     b.query->Close();
     b.query->SetSQLText(b.sql);
     b.query->Open();
@@ -504,6 +864,20 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Key down and key up in a browse grid update the status bar (key down before the grid moves,
+  // key up after); on the Links grid the mouse does as well.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    const std::pair<QTableView*, quill::TTab> grids[] = {
+        {GridCheats, quill::TTab::PcCheats}, {GridWalk, quill::TTab::PcWalk}, {GridKonsole, quill::TTab::Console},
+        {GridOwn, quill::TTab::OwnBase},     {GridLinks, quill::TTab::Links},
+    };
+    for (const auto& [grid, tab] : grids)
+      if (watched == grid) RowSelected(tab, TRowEvent::Key);
+  } else if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) &&
+             GridLinks && watched == GridLinks->viewport()) {
+    RowSelected(quill::TTab::Links, TRowEvent::Key);
+  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     // Key preview: every key of this window, once, before the focused control sees it. A key
     // travels from the focused control up to the window; it is taken where it starts.

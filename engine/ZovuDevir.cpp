@@ -1938,39 +1938,41 @@ void TEasyQuery::InternalOpen() {
 void TEasyQuery::SelectIndexOnOpen() {
   TEasyDataManager* t = Table();
   if (!t) return;
+  firstRow_ = plan_.topStart;
+  rowLimit_ = plan_.topCount;
+  if (!plan_.allColumns) {
+    // The selected columns in the statement's order, under their aliases made unique.
+    TFieldDefs all = FieldDefs();
+    std::vector<int> map;
+    std::vector<std::string> used;
+    FieldDefs().Clear();
+    for (size_t k = 0; k < plan_.columns.size(); ++k) {
+      const int at = all.IndexOf(plan_.columns[k]);
+      if (at < 0)
+        throw ETblException(easy_errors::kFieldNotFound, "Field not found. Table name = '" + tableName_ +
+                                                             "', Field name = '" + plan_.columns[k] + "'");
+      std::string name = plan_.aliases[k];
+      auto taken = [&](const std::string& n) {
+        return std::any_of(used.begin(), used.end(), [&](const std::string& u) { return SameName(u, n); });
+      };
+      for (int suffix = 1; taken(name); ++suffix) name = plan_.aliases[k] + "_" + std::to_string(suffix);
+      used.push_back(name);
+      const TFieldDef& def = all[at];
+      FieldDefs().Add(name, def.DataType, def.Size, def.Required);
+      map.push_back(at);
+    }
+    columnMap_ = std::move(map);
+  }
   if (plan_.where) {
     condition_ = std::make_unique<TETblLiveCondition>(*t, plan_.alias, plan_.where);
     sqlCondition_ = condition_.get();
   }
+  // Last, since it may make a temporary index, which InternalClose deletes again.
   const int32_t index = ChooseOrderIndex(*t, plan_.orderBy, temporaryIndex_);
   if (index >= 0) {
     currentIndexName_ = t->IndexDef(index).IndexName;
     SetCurrentIndex(index);
   }
-  firstRow_ = plan_.topStart;
-  rowLimit_ = plan_.topCount;
-  if (plan_.allColumns) return;
-  // The selected columns in the statement's order, under their aliases made unique.
-  TFieldDefs all = FieldDefs();
-  std::vector<int> map;
-  std::vector<std::string> used;
-  FieldDefs().Clear();
-  for (size_t k = 0; k < plan_.columns.size(); ++k) {
-    const int at = all.IndexOf(plan_.columns[k]);
-    if (at < 0)
-      throw ETblException(easy_errors::kFieldNotFound,
-                          "Field not found. Table name = '" + tableName_ + "', Field name = '" + plan_.columns[k] + "'");
-    std::string name = plan_.aliases[k];
-    auto taken = [&](const std::string& n) {
-      return std::any_of(used.begin(), used.end(), [&](const std::string& u) { return SameName(u, n); });
-    };
-    for (int suffix = 1; taken(name); ++suffix) name = plan_.aliases[k] + "_" + std::to_string(suffix);
-    used.push_back(name);
-    const TFieldDef& def = all[at];
-    FieldDefs().Add(name, def.DataType, def.Size, def.Required);
-    map.push_back(at);
-  }
-  columnMap_ = std::move(map);
 }
 
 // The first build of the visible records evaluates the condition on every record.

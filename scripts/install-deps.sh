@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev
   libsqlite3-dev libsqlcipher-dev
-  xvfb xauth
+  xvfb xauth x11-utils poppler-utils
   clang libclang-rt-14-dev
 )
 
