@@ -1933,8 +1933,8 @@ void TEasyQuery::InternalOpen() {
   }
 }
 
-// Called inside the table open, before the visible records are built: bind the condition to
-// the table, choose the order and take over TOP.
+// Called inside the table open, before the visible records are built: take over TOP and the
+// column selection, bind the condition to the table and choose the order.
 void TEasyQuery::SelectIndexOnOpen() {
   TEasyDataManager* t = Table();
   if (!t) return;

@@ -310,6 +310,31 @@ TEST_F(QueryExecTest, AColumnListShowsThoseColumnsUnderTheirNames) {
   EXPECT_FALSE(q.Active());
 }
 
+TEST_F(QueryExecTest, ParametersComeFromValuesOrTheDataSource) {
+  TEasyQuery q;
+  q.SetDatabaseName("catalogue");
+  q.SetSQLText("Select * from konsole where system = :system order by titel");
+  q.ParamByName("system").SetAsString("Sega' or 'x' = 'x");  // a value, never statement text
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 0);
+  q.Close();
+  q.ParamByName("system").SetAsString("Sega");
+  q.Open();
+  EXPECT_EQ(TitlesOf(q), (Titles{"Columns", "Sonic"}));
+  q.Close();
+  // An unbound parameter takes the same-named field of the data source's current record.
+  TEasyQuery unbound;
+  unbound.SetDatabaseName("catalogue");
+  unbound.SetSQLText("Select * from konsole where system = :system");
+  TZovuDevir master;
+  Open(master, "konsole");
+  ASSERT_TRUE(master.Locate("Titel", TVariant("Mario"), 0));
+  TDataSource source(&master);
+  unbound.SetDataSource(&source);
+  unbound.Open();
+  EXPECT_EQ(TitlesOf(unbound), (Titles{"Mario"}));
+}
+
 int CountOf(const std::string& sql) {
   TEasyQuery q;
   q.SetDatabaseName("catalogue");
