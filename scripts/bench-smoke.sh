@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/release/bin"
+export QT_QPA_PLATFORM=offscreen
 for name in $(ls "$root/bench"); do
   [ -d "$root/bench/$name" ] || continue
   prog="$bin/$name"
