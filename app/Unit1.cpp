@@ -102,17 +102,13 @@ quill::TGridColumn Column(const char* caption, const char* field) {
 }
 
 // Fixed column widths: the user does not size columns; the last one takes the rest.
-void FixColumns(QTableView* grid) {
+void FixColumns(QTableView* grid, const std::vector<int>& widths) {
   QHeaderView* header = grid->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setStretchLastSection(true);
   header->setSectionsMovable(false);
   header->setSectionsClickable(false);
-  const auto* model = static_cast<const quill::TDatasetTableModel*>(grid->model());
-  for (int c = 0; c < model->columnCount(); ++c) {
-    const bool icon = model->Columns()[static_cast<size_t>(c)].Caption.isEmpty();
-    grid->setColumnWidth(c, icon ? 24 : 110);
-  }
+  for (size_t c = 0; c < widths.size(); ++c) grid->setColumnWidth(static_cast<int>(c), widths[c]);
 }
 
 // The text of a field of the current record; empty when the dataset has no such field.
@@ -142,6 +138,9 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
   BuildControls();
   BuildMenus();
   BuildPopupMenus();
+  // The boxes and the progress bar are controls, not commands: they follow their tab alone.
+  for (quill::TToolItem item : {quill::TToolItem::FilterBox, quill::TToolItem::SearchBox, quill::TToolItem::Gauge})
+    commandReady_[static_cast<size_t>(item)] = true;
   quill::RunGuarded([this] { ConfigureDataSets(); });
   connect(PageControl1, &QTabWidget::currentChanged, this,
           [this](int index) { quill::RunGuarded([&] { PageControl1Change(index); }); });
@@ -151,8 +150,8 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
   };
   for (const auto& [grid, tab] : grids) {
     connect(grid, &QAbstractItemView::clicked, this, [this, tab = tab] { RowSelected(tab, TRowEvent::Click); });
-    grid->setMouseTracking(true);
   }
+  GridLinks->viewport()->setMouseTracking(true);  // a moving mouse updates the Links status bar
   FormCreate(splash);
 }
 
@@ -180,6 +179,10 @@ QWidget* TForm1::BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTable
   if (detail) {
     *detail = MakeStrip(2, 6, left);
     (*detail)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    (*detail)->setWordWrap(false);
+    // The three dates as wide as they need, the three flags share the rest.
+    for (int c = 0; c < 6; ++c)
+      (*detail)->horizontalHeader()->setSectionResizeMode(c, c < 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
     (*detail)->setFixedHeight((*detail)->rowHeight(0) * 2 + 2 * (*detail)->frameWidth());
     leftLayout->addWidget(*detail);
   }
@@ -531,6 +534,17 @@ void TForm1::ShowDetail(QTableWidget* strip, TDataSet& source) {
 
 QString TForm1::DetailCell(QTableWidget* strip, int column) const { return strip->item(1, column)->text(); }
 
+bool TForm1::GridInStep(quill::TTab tab, TDataSet& browse) {
+  QTableView* grid = GridOf(tab);
+  const int viewRow = grid->currentIndex().row();
+  if (grid->model()->rowCount() == browse.RecordCount() && (viewRow < 0 || viewRow + 1 == browse.RecNo()))
+    return true;
+  // Rows were removed through another dataset since the grid last counted them: the row clicked
+  // may be gone. Show nothing of another row, and let the grid show what is left.
+  browse.Refresh();
+  return false;
+}
+
 void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
   const bool click = event == TRowEvent::Click;
   const auto titleOf = [](TDataSet& data) { return FieldQText(data, sc::field::kTitel); };
@@ -544,7 +558,7 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
           ClearPanels();
           return;
         }
-        if (click && !LocateEntry(cheat, Cheatsql)) return;
+        if (click && (!GridInStep(tab, Cheatsql) || !LocateEntry(cheat, Cheatsql))) return;
         SetPanelText(0, Position("Cheat ", Cheatsql));
         SetPanelText(1, titleOf(Cheatsql));
         if (click) SetPanelText(2, QStringLiteral("System: PC-Cheat"));
@@ -561,7 +575,7 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
           SetPanelText(1, titleOf(walk1));
           return;
         }
-        if (!LocateEntry(walk, walk1)) return;
+        if (!GridInStep(tab, walk1) || !LocateEntry(walk, walk1)) return;
         SetPanelText(0, Position("Walk ", walk1));
         SetPanelText(1, titleOf(walk1));
         SetPanelText(2, QStringLiteral("System: PC-Walkthrough"));
@@ -570,7 +584,7 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
       }
       case quill::TTab::Console: {
         if (!present(konsole1)) return;
-        if (click && !LocateEntry(konsole, konsole1)) return;
+        if (click && (!GridInStep(tab, konsole1) || !LocateEntry(konsole, konsole1))) return;
         TDataSet& from = click ? static_cast<TDataSet&>(konsole) : konsole1;
         SetPanelText(0, Position("Cheat ", konsole1));
         SetPanelText(1, titleOf(from));
@@ -578,7 +592,7 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
         return;
       }
       case quill::TTab::OwnBase: {
-        if (!present(ownsql)) return;
+        if (!present(ownsql) || (click && !GridInStep(tab, ownsql))) return;
         SetPanelText(0, Position("Cheat ", ownsql));
         SetPanelText(1, titleOf(ownsql));
         SetPanelText(2, QStringLiteral("System: ") + FieldQText(ownsql, sc::field::kSystem));
@@ -586,7 +600,7 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
       }
       case quill::TTab::Links: {
         if (!present(linksql)) return;
-        if (click && !LocateEntry(urlman, linksql)) return;
+        if (click && (!GridInStep(tab, linksql) || !LocateEntry(urlman, linksql))) return;
         TDataSet& from = click ? static_cast<TDataSet&>(urlman) : linksql;
         SetPanelText(0, Position("Url  ", linksql));
         SetPanelText(1, titleOf(from));
@@ -606,10 +620,11 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
     quill::TDatasetTableModel** model;
     QPlainTextEdit* text;
     std::vector<quill::TGridColumn> columns;
+    std::vector<int> widths;
   };
   const Binding bindings[] = {
-      {&Cheatsql, &D9, GridCheats, &ModelCheats, TextCheats, {Origin(), Column("Title", "titel")}},
-      {&walk1, &D10, GridWalk, &ModelWalk, TextWalk, {Origin(), Column("Title", "titel")}},
+      {&Cheatsql, &D9, GridCheats, &ModelCheats, TextCheats, {Origin(), Column("Title", "titel")}, {24}},
+      {&walk1, &D10, GridWalk, &ModelWalk, TextWalk, {Origin(), Column("Title", "titel")}, {24}},
       {&konsole1,
        &D11,
        GridKonsole,
@@ -618,21 +633,23 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
        {Origin(), Column("Title", "Titel"), Column("System", "System"), Column("Typ", "art"),
         Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
         Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
-        Column("Stats", "wieoft"), Column("Year", "Year")}},
-      {&ownsql, &D12, GridOwn, &ModelOwn, TextOwn, {Column("Title", "titel"), Column("System", "system")}},
+        Column("Stats", "wieoft"), Column("Year", "Year")},
+       {24, 240, 110, 80, 80, 80, 45, 45, 45, 50, 50, 50}},
+      {&ownsql, &D12, GridOwn, &ModelOwn, TextOwn, {Column("Title", "titel"), Column("System", "system")}, {230}},
       {&linksql,
        &D13,
        GridLinks,
        &ModelLinks,
        nullptr,
        {Column("Title", "titel"), Column("Content", "art"), Column("Page Url", "url"), Column("Email", "email"),
-        Column("Date", "date")}},
+        Column("Date", "date")},
+       {240, 90, 260, 180, 80}},
   };
   for (const Binding& b : bindings) {
     if (b.query != &query || *b.model) continue;  // bound once; a later open keeps the binding
     auto* model = new quill::TDatasetTableModel(b.source, b.columns, b.grid);
     b.grid->setModel(model);
-    FixColumns(b.grid);
+    FixColumns(b.grid, b.widths);
     *b.model = model;
     bridges_.push_back(model);
     bridges_.push_back(new quill::TDatasetCursorLink(b.source, b.grid, b.grid));

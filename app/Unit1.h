@@ -176,6 +176,9 @@ class TForm1 : public QMainWindow {
   // nothing and the browse query is refreshed.
   bool LocateEntry(TZovuDevir& table, TDataSet& browse);
   QTableView* GridOf(quill::TTab tab) const;
+  // True when the tab's grid counts the browse query's rows and its current row is the query's
+  // record; otherwise the query is refreshed (the grid follows) and the caller changes nothing.
+  bool GridInStep(quill::TTab tab, TDataSet& browse);
 
   void FormCreate(Tstartt* splash);
   void OpenCatalogue(Tstartt* splash);

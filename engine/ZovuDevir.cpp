@@ -6,7 +6,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
+#include "engine/platform/PlatformRandom.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblSearch.h"
 #include "engine/tables/ETblSearchTable.h"
@@ -1048,7 +1050,11 @@ bool TEasyDataset::FetchAt(int index, TRecordBuffer& buffer) {
 }
 
 void TEasyDataset::InternalFirst() {
-  if (cursor_) cursor_->Cursor = -1;
+  if (!cursor_) return;
+  // Rebuild first when another dataset changed the table: a rebuild puts the cursor back on the
+  // current record, which would make the first fetch start from there.
+  Synchronize(*this, cursor_.get());
+  cursor_->Cursor = -1;
 }
 
 void TEasyDataset::InternalLast() {
@@ -1775,7 +1781,8 @@ TVariant FieldValueOf(const TETblValue& value, const TField& field) {
 }  // namespace
 
 // The target table of a data statement, on the query's database; closed when the statement ends.
-static void SetUpTarget(TEasyQuery& q, TZovuDevir& t, const std::string& table, const std::string& password, bool memory) {
+static void SetUpTarget(TEasyQuery& q, TZovuDevir& t, const std::string& table, const std::string& password, bool memory,
+                        bool open = true) {
   t.SetSessionName(q.SessionName());
   if (!q.DatabaseFileName().empty())
     t.SetDatabaseFileName(q.DatabaseFileName());
@@ -1788,7 +1795,7 @@ static void SetUpTarget(TEasyQuery& q, TZovuDevir& t, const std::string& table, 
   t.SetTableName(table);
   t.SetPassword(password);
   t.SetCacheEnabled(false);
-  t.Open();
+  if (open) t.Open();
 }
 
 // The record identifier field of an open table dataset (the AutoInc field that follows the
@@ -1804,12 +1811,41 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
   switch (statement.kind) {
     case TSQLStatementKind::Insert: {
       const auto& ins = static_cast<const TEasySQLInsert&>(statement);
-      if (ins.select) throw EEngineError("TEasyQuery.ExecSQL - INSERT ... SELECT is not supported yet.");
+      // INSERT ... SELECT: every source row is read before the first is inserted, so a table
+      // copied into itself gets each of its rows once.
+      std::vector<std::vector<TETblValue>> rowsToInsert;
+      size_t count = ins.values.size();
+      if (ins.select) {
+        const TSQLLiveSelect plan = PlanLiveSelect(*ins.select);
+        if (!plan.databaseName.empty() || plan.memory)
+          throw EEngineError("TEasyQuery.ExecSQL - a table of another database in FROM is not supported yet.");
+        TZovuDevir source;
+        SetUpTarget(*this, source, plan.tableName, plan.password, false);
+        TDatasetRowSource rows(source);
+        rows.tableName_ = plan.tableName;
+        rows.alias_ = plan.alias;
+        TETblBoundExpression where(plan.where);
+        where.Bind(&rows, &context);
+        std::vector<int> columns;  // "*": the stored fields, without the record identifier
+        TField* sourceId = IdentifierField(source);
+        if (plan.allColumns) {
+          for (int i = 0; i < source.FieldCount(); ++i)
+            if (source.Fields()[i] != sourceId) columns.push_back(i);
+        } else {
+          for (const std::string& name : plan.columns) columns.push_back(source.Fields().IndexOf(source.FieldByName(name)));
+        }
+        count = columns.size();
+        for (source.First(); !source.Eof(); source.Next()) {
+          if (!where.IsEmpty() && !where.IsTrue()) continue;
+          std::vector<TETblValue> row(columns.size());
+          for (size_t k = 0; k < columns.size(); ++k) rows.ReadColumn(columns[k], row[k]);
+          rowsToInsert.push_back(std::move(row));
+        }
+      }
       TZovuDevir t;
       SetUpTarget(*this, t, ins.tableName, ins.password, ins.memory);
       TField* id = IdentifierField(t);
       const int stored = t.FieldCount() - (id ? 1 : 0);
-      const size_t count = ins.values.size();
       // Each value needs its field: a list of other length, or more values than fields, would
       // put values into fields they were not meant for.
       if ((!ins.fields.empty() && ins.fields.size() != count) ||
@@ -1817,21 +1853,32 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
         throw EEngineError("TEasySQLInsert.Execute - the statement gives " + std::to_string(count) + " values for " +
                            std::to_string(ins.fields.empty() ? stored : static_cast<int>(ins.fields.size())) +
                            " fields.");
-      std::vector<std::pair<TField*, TVariant>> values;
+      std::vector<TField*> targets;
       for (size_t i = 0; i < count; ++i) {
         TField* f = ins.fields.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(ins.fields[i]);
         if (f == id) throw EEngineError("TEasySQLInsert.Execute - the record identifier '" + f->FieldName() + "' is assigned by the engine.");
-        TETblBoundExpression e(ins.values[i].get());
-        e.Bind(nullptr, &context);
-        values.emplace_back(f, FieldValueOf(e.Evaluate(), *f));
+        targets.push_back(f);
       }
-      t.Insert();
-      try {
-        for (auto& [f, v] : values) f->SetValue(v);
-        t.Post();
-      } catch (...) {
-        t.Cancel();
-        throw;
+      if (!ins.select) {
+        std::vector<TETblValue> row;
+        for (size_t i = 0; i < count; ++i) {
+          TETblBoundExpression e(ins.values[i].get());
+          e.Bind(nullptr, &context);
+          row.push_back(e.Evaluate());
+        }
+        rowsToInsert.push_back(std::move(row));
+      }
+      for (const std::vector<TETblValue>& row : rowsToInsert) {
+        std::vector<TVariant> values;
+        for (size_t i = 0; i < count; ++i) values.push_back(FieldValueOf(row[i], *targets[i]));
+        t.Insert();
+        try {
+          for (size_t i = 0; i < count; ++i) targets[i]->SetValue(values[i]);
+          t.Post();
+        } catch (...) {
+          t.Cancel();
+          throw;
+        }
       }
       return;
     }
@@ -1899,8 +1946,73 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
       }
       return;
     }
+    case TSQLStatementKind::CreateTable: {
+      const auto& c = static_cast<const TEasyDDLTableManipulation&>(statement);
+      if (c.lastAutoInc != 0 || c.autoIndexes)
+        throw EEngineError("TEasyQuery.ExecSQL - LASTAUTOINC and AUTOINDEXES are not supported yet.");
+      TZovuDevir t;
+      SetUpTarget(*this, t, c.tableName, c.password, c.memory, false);
+      if (t.Exists())
+        throw ETblException(2117, "Cannot create table. Table '" + c.tableName + "' already exists", Name());
+      try {
+        for (const TEasyFieldDef& f : c.fields) {
+          const auto type = static_cast<TFieldType>(f.type);
+          const bool sized = type == ftString || type == ftBytes || type == ftWideString;
+          t.FieldDefs().Add(f.name, type, sized ? f.size : 0, f.nullable == TEasyFieldDef::Nullable::NotNull);
+        }
+        if (c.blobCompression > 0) t.SetBLOBCompression(static_cast<TCompressionLevel>(c.blobCompression - 1));
+        if (c.blobBlockSize > 0) t.SetBLOBBlockSize(c.blobBlockSize);
+        t.SetEncrypted(!c.password.empty());
+        if (!c.primaryKey.empty()) {
+          std::string name;
+          do {
+            name = "PK_" + c.primaryKey[0] + std::to_string(platform::RandomBelow(0x7FFFFFFF));
+          } while (t.IndexDefs().IndexOf(name) >= 0);
+          std::string fields;
+          for (const std::string& k : c.primaryKey) fields += (fields.empty() ? "" : ",") + k;
+          t.IndexDefs().Add(name, fields, ixPrimary);
+        }
+        t.CreateTable();
+      } catch (const std::exception& e) {
+        throw ETblException(2014, std::string("Error creating table: '") + e.what() + "'", Name());
+      }
+      return;
+    }
+    case TSQLStatementKind::DropTable: {
+      const auto& c = static_cast<const TEasyDDLTableManipulation&>(statement);
+      TZovuDevir t;
+      try {
+        SetUpTarget(*this, t, c.tableName, c.password, c.memory, false);
+        // Dropping a table that is not there is a failure, not a quiet success.
+        if (!t.Exists()) throw EEngineError("TEasyDataset.DeleteTable - table \"" + c.tableName + "\" does not exist.");
+        t.DeleteTable();
+      } catch (const std::exception& e) {
+        throw ETblException(2033, std::string("Error dropping table: '") + e.what() + "'", Name());
+      }
+      return;
+    }
+    case TSQLStatementKind::CreateIndex: {
+      const auto& c = static_cast<const TEasyDDLCreateIndex&>(statement);
+      TZovuDevir t;
+      SetUpTarget(*this, t, c.tableName, c.password, c.memory, false);
+      std::string fields, desc, caseIns;
+      for (const TEasyIndexField& f : c.fields) {
+        fields += (fields.empty() ? "" : ";") + f.name;
+        if (f.descending) desc += (desc.empty() ? "" : ";") + f.name;
+        if (f.caseInsensitive) caseIns += (caseIns.empty() ? "" : ";") + f.name;
+      }
+      t.AddIndex(c.indexName, fields, c.unique ? TIndexOptions{ixUnique} : TIndexOptions{0}, desc, caseIns);
+      return;
+    }
+    case TSQLStatementKind::DropIndex: {
+      const auto& c = static_cast<const TEasyDDLDropIndex&>(statement);
+      TZovuDevir t;
+      SetUpTarget(*this, t, c.tableName, c.password, c.memory, false);
+      t.DeleteIndex(c.indexName);
+      return;
+    }
     default:
-      throw EEngineError("TEasyQuery.ExecSQL - table and index definition statements are not supported yet.");
+      throw EEngineError("TEasyQuery.ExecSQL - ALTER TABLE is not supported yet.");
   }
 }
 
@@ -1916,6 +2028,49 @@ void TEasyQuery::ExecSQL() {
   SetConnectionFlag(2, false);
 }
 
+namespace {
+
+// The temporary order indexes that open queries walk, by table manager. A query's temporary
+// index is deleted only while it is the table's last index, so that deleting it never moves
+// another dataset's current index; one that is not last yet is deleted later, when the indexes
+// after it have gone.
+std::mutex& TemporaryIndexLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::set<std::pair<const TEasyDataManager*, std::string>>& TemporaryIndexesInUse() {
+  static std::set<std::pair<const TEasyDataManager*, std::string>> inUse;
+  return inUse;
+}
+
+void NoteTemporaryIndex(const TEasyDataManager* t, const std::string& name) {
+  std::lock_guard<std::mutex> g(TemporaryIndexLock());
+  TemporaryIndexesInUse().insert({t, name});
+}
+
+// Forgets an index whose table is gone already (a failed open).
+void ForgetTemporaryIndex(const std::string& name) {
+  std::lock_guard<std::mutex> g(TemporaryIndexLock());
+  auto& inUse = TemporaryIndexesInUse();
+  for (auto it = inUse.begin(); it != inUse.end();) it = it->second == name ? inUse.erase(it) : std::next(it);
+}
+
+// Forgets the query's index, then deletes the trailing temporary indexes that no query uses.
+void ReleaseTemporaryIndex(TEasyDataManager* t, const std::string& name) {
+  std::lock_guard<std::recursive_mutex> tableLock(t->Lock());
+  std::lock_guard<std::mutex> g(TemporaryIndexLock());
+  auto& inUse = TemporaryIndexesInUse();
+  inUse.erase({t, name});
+  while (t->IndexCount() > 1) {
+    const std::string last = t->IndexDef(t->IndexCount() - 1).IndexName;
+    if (last.empty() || last[0] != '$' || inUse.count({t, last}) > 0) break;
+    t->DeleteIndex(last);
+  }
+}
+
+}  // namespace
+
 void TEasyQuery::InternalOpen() {
   try {
     RunScript(true);
@@ -1928,6 +2083,8 @@ void TEasyQuery::InternalOpen() {
     queryReadOnly_ = !requestLive_;
     TEasyDataset::InternalOpen();
   } catch (...) {
+    if (!temporaryIndex_.empty()) ForgetTemporaryIndex(temporaryIndex_);
+    temporaryIndex_.clear();
     DropResult();
     RethrowNamed(Name());
   }
@@ -1969,6 +2126,7 @@ void TEasyQuery::SelectIndexOnOpen() {
   }
   // Last, since it may make a temporary index, which InternalClose deletes again.
   const int32_t index = ChooseOrderIndex(*t, plan_.orderBy, temporaryIndex_);
+  if (!temporaryIndex_.empty()) NoteTemporaryIndex(t, temporaryIndex_);
   if (index >= 0) {
     currentIndexName_ = t->IndexDef(index).IndexName;
     SetCurrentIndex(index);
@@ -1999,7 +2157,7 @@ void TEasyQuery::InternalClose() {
   if (!temporaryIndex_.empty()) {
     if (TEasyDataManager* t = Table()) {
       try {
-        t->DeleteIndex(temporaryIndex_);
+        ReleaseTemporaryIndex(t, temporaryIndex_);
       } catch (...) {
         // A temporary index is never stored; it goes with the table at the latest.
       }

@@ -313,9 +313,12 @@ class TEasyQuery : public TEasyDataset, private TSQLStatementRunner {
   void SetDataSource(TDataSource* source);
   TDataSource* GetDataSource() const override { return DataSource(); }
 
-  // Runs every statement of the text (statements that return no rows, and any other). A query
-  // opened with Open must end in a SELECT (native error 1088 otherwise); its result is the stored
-  // table seen through the statement's condition, order and TOP, read-only unless RequestLive.
+  // Runs every statement of the text in order (statements that return no rows, and any other).
+  // A query opened with Open runs the text too and must end in a SELECT (native error 1088
+  // otherwise); its result is the stored table seen through the statement's condition, order,
+  // TOP and column list, read-only unless RequestLive (a column list is always read-only).
+  // Statements run: SELECT over one stored table, INSERT ... VALUES, UPDATE and DELETE over one
+  // table (RowsAffected); the others are refused with an EEngineError that says so.
   void ExecSQL();
   int RowsAffected() const { return rowsAffected_; }
 

@@ -145,7 +145,10 @@ bool TETblLiveCondition::Accept(const uint8_t* image, int32_t recNo) {
 TSQLLiveSelect PlanLiveSelect(const TEasySQLUnion& query) {
   if (!query.root || query.root->kind != TETblQueryExprNode::Kind::Select || !query.root->select)
     NotLive("a set operation (UNION, INTERSECT, EXCEPT)");
-  const TEasySQLSelect& s = *query.root->select;
+  return PlanLiveSelect(*query.root->select);
+}
+
+TSQLLiveSelect PlanLiveSelect(const TEasySQLSelect& s) {
   if (s.from.size() != 1 || s.from[0]->kind != TETblTableReference::Kind::Table) NotLive("a SELECT over several tables");
   if (s.distinct) NotLive("SELECT DISTINCT");
   if (!s.groupBy.empty() || s.having) NotLive("GROUP BY and HAVING");

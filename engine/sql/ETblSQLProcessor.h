@@ -104,6 +104,8 @@ struct TSQLLiveSelect {
 // The live plan of a query statement; raises EEngineError for statements the live path does
 // not show, and 14 for a select item or star qualified with another table.
 TSQLLiveSelect PlanLiveSelect(const TEasySQLUnion& query);
+// The same for one SELECT (the source of INSERT ... SELECT).
+TSQLLiveSelect PlanLiveSelect(const TEasySQLSelect& select);
 
 // The index the ORDER BY items are walked in: an existing index whose leading fields are the
 // items with their directions, preferring one that compares text with case, then one without;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <set>
 #include <string>
@@ -130,6 +133,31 @@ TEST(TabStates, SwitchingTabsReconfiguresTheWindow) {
   form.PageControl1->setCurrentWidget(form.TabSheet5);
   EXPECT_FALSE(form.btnTakeData->isEnabled());
   EXPECT_FALSE(form.btnEdit->isEnabled());  // no editor yet
+  form.close();
+}
+
+// "copy" and "Select all" of the text pop-up act on the pane of the tab shown.
+TEST(TabStates, TextMenuActsOnThePaneOfTheTabShown) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  quilltest::TempFolder folder;
+  TForm1 form(folder.path(), quill::TQuillSettings{}, nullptr);
+  form.TextCheats->setPlainText("cheat text");
+  form.TextWalk->setPlainText("walk text");
+  QGuiApplication::clipboard()->setText("before");
+
+  form.PageControl1->setCurrentWidget(form.TabSheet2);
+  form.popTextSelectAll->trigger();
+  form.popTextCopy->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "walk text");
+  EXPECT_FALSE(form.TextCheats->textCursor().hasSelection());
+
+  form.PageControl1->setCurrentWidget(form.TabSheet1);
+  form.popTextCopy->trigger();  // nothing selected there: the clipboard keeps its text
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "walk text");
+  form.popTextSelectAll->trigger();
+  form.popTextCopy->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "cheat text");
   form.close();
 }
 

@@ -3,6 +3,7 @@
 // cleanly on statements they cannot run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +146,9 @@ TEST_F(QueryExecTest, StatementsSelectAndOrderTheStoredRows) {
       {"Select * from konsole where system = 'Sega' order by titel", {"Columns", "Sonic"}},
       {"Select * from konsole where system = 'sega'", {}},
       {"Select top 2, 2 * from cheat order by titel", {"Baldur's Gate", "Barrage"}},
+      {"Select top 3 * from cheat", {"Zork", "Age of Empires", "Barrage"}},
+      {"Select * from cheat order by id desc", {"Myst", "Baldur's Gate", "Barrage", "Age of Empires", "Zork"}},
+      {"Select * from cheat where id >= 4 order by Flag, titel desc", {"Myst", "Baldur's Gate"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -167,6 +171,23 @@ TEST_F(QueryExecTest, OrderByUsesTheTitleIndexOrOneTemporaryIndexWhileOpen) {
   EXPECT_TRUE(HasTemporaryIndex(IndexNamesOf("konsole")));
   EXPECT_EQ(TitlesOf(sorted), (Titles{"Columns", "Halo", "Mario", "Sonic"}));
   sorted.Close();
+  EXPECT_FALSE(HasTemporaryIndex(IndexNamesOf("konsole")));
+
+  // Two queries with temporary indexes on one open table, closed in the order they opened: the
+  // second keeps its order, and nothing is left once both are closed.
+  TZovuDevir keepOpen;
+  Open(keepOpen, "konsole");
+  TEasyQuery first, second;
+  OpenQuery(first, "Select * from konsole order by titel desc");
+  OpenQuery(second, "Select * from konsole order by system, titel");
+  EXPECT_EQ(TitlesOf(second), (Titles{"Mario", "Columns", "Sonic", "Halo"}));
+  first.Close();
+  EXPECT_EQ(TitlesOf(second), (Titles{"Mario", "Columns", "Sonic", "Halo"}));
+  TZovuDevir other;
+  Open(other, "konsole");
+  AddKonsole(other, "Astro", "XBox 360", EncodeDate(2007, 5, 1));  // rebuilds the second's list
+  EXPECT_EQ(TitlesOf(second), (Titles{"Mario", "Columns", "Sonic", "Astro", "Halo"}));
+  second.Close();
   EXPECT_FALSE(HasTemporaryIndex(IndexNamesOf("konsole")));
 }
 
@@ -200,10 +221,12 @@ TEST_F(QueryExecTest, RowsPostedElsewhereShowAtTheNextRead) {
   t.Post();
   q.Refresh();
   EXPECT_EQ(TitlesOf(q), (Titles{"Age of Empires", "Garage Band"}));
-  // Without a refresh, the next read follows the table's change counter.
+  // Without a refresh, the next read follows the table's change counter (also a walk that
+  // starts while the cursor stands on the last record).
+  q.Last();
   AddCheat(t, "Wage War", "", 39600, 0);
-  EXPECT_EQ(q.RecordCount(), 3);
   EXPECT_EQ(TitlesOf(q), (Titles{"Age of Empires", "Garage Band", "Wage War"}));
+  EXPECT_EQ(q.RecordCount(), 3);
 }
 
 TEST_F(QueryExecTest, ResultIsReadOnlyUnlessALiveResultIsRequested) {
@@ -390,6 +413,28 @@ TEST_F(QueryExecTest, DataStatementsChangeTheStoredTable) {
   EXPECT_EQ(CountOf("Select * from cheat"), 0);
 }
 
+TEST_F(QueryExecTest, InsertSelectCopiesTheSelectedRowsOnce) {
+  TEasyQuery exec;
+  exec.SetDatabaseName("catalogue");
+  exec.SetSQLText("Insert into konsole (Titel, AponDate) select Titel, AponDate from cheat where Flag = 1");
+  exec.ExecSQL();
+  {
+    TEasyQuery q;
+    OpenQuery(q, "Select * from konsole where system is null order by titel");
+    ASSERT_EQ(TitlesOf(q), (Titles{"Age of Empires", "Baldur's Gate"}));
+    q.First();
+    EXPECT_EQ(q.FieldByName("AponDate")->AsDateTime(), 39000.0);  // a day number into a date field
+  }
+  // A table copied into itself gets each of its rows once.
+  exec.SetSQLText("Insert into cheat select * from cheat");
+  exec.ExecSQL();
+  EXPECT_EQ(CountOf("Select * from cheat"), 10);
+  EXPECT_EQ(CountOf("Select * from cheat where Titel = 'Zork'"), 2);
+  exec.SetSQLText("Insert into cheat (Titel) select Titel, system from konsole");  // two values, one field
+  EXPECT_THROW(exec.ExecSQL(), EEngineError);
+  EXPECT_EQ(CountOf("Select * from cheat"), 10);
+}
+
 TEST_F(QueryExecTest, ScriptsRunInOrderAndOpenNeedsAResult) {
   TEasyQuery q;
   q.SetDatabaseName("catalogue");
@@ -415,5 +460,53 @@ TEST_F(QueryExecTest, ScriptsRunInOrderAndOpenNeedsAResult) {
   EXPECT_THROW(q.ExecSQL(), EEngineError);
   EXPECT_EQ(CountOf("Select * from konsole"), 2);
 }
+
+
+TEST_F(QueryExecTest, DefinitionStatementsCreateAndDropTablesAndIndexes) {
+  TEasyQuery exec;
+  exec.SetDatabaseName("catalogue");
+  exec.SetSQLText("CREATE TABLE links (nr AUTOINC, Titel VARCHAR(30) NOT NULL, art VARCHAR(10), PRIMARY KEY (nr));\n"
+                  "CREATE INDEX byart ON links (art DESC, Titel);\n"
+                  "INSERT INTO links (Titel, art) VALUES ('b', 'x');\n"
+                  "INSERT INTO links (Titel, art) VALUES ('a', 'x');\n"
+                  "INSERT INTO links (Titel, art) VALUES ('c', 'y')");
+  exec.ExecSQL();
+  TZovuDevir links;
+  Open(links, "links");
+  const std::vector<std::string> names = links.IndexNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "byart"), names.end());
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("PK_nr", 0) == 0; }));
+  EXPECT_TRUE(links.FieldByName("Titel")->Required());
+  links.Close();
+  {
+    TEasyQuery q;
+    OpenQuery(q, "Select * from links order by art desc, titel");  // walks "byart"
+    EXPECT_EQ(TitlesOf(q), (Titles{"c", "a", "b"}));
+  }
+  EXPECT_FALSE(HasTemporaryIndex(IndexNamesOf("links")));
+  exec.SetSQLText("INSERT INTO links (art) VALUES ('z')");  // Titel is required
+  EXPECT_THROW(exec.ExecSQL(), EEngineError);
+
+  auto codeOf = [&](const std::string& sql) {
+    exec.SetSQLText(sql);
+    try {
+      exec.ExecSQL();
+    } catch (const ETblException& e) {
+      return e.NativeError();
+    } catch (const EEngineError&) {
+      return -1;
+    }
+    return 0;
+  };
+  EXPECT_EQ(codeOf("CREATE TABLE Links (x INTEGER)"), 2117);  // names without regard to case
+  EXPECT_EQ(codeOf("DROP INDEX links.byart"), 0);
+  EXPECT_EQ(codeOf("DROP TABLE links"), 0);
+  EXPECT_EQ(codeOf("DROP TABLE links"), 2033);
+  TZovuDevir gone;
+  gone.SetDatabaseName("catalogue");
+  gone.SetTableName("links");
+  EXPECT_FALSE(gone.Exists());
+}
+
 
 }  // namespace

@@ -1,0 +1,393 @@
+// EngineSide: the benchmark operations on this engine, done the way the catalogue program does
+// them: the main window's table objects (entry tables ordered by title, detail tables following
+// their entry through master links), browse queries by SQL text, the search engine walking the
+// tables record by record, posting through the table objects.
+#include "EngineSide.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "cli/catalogue/CatalogueBuilder.h"
+#include "cli/catalogue/CatalogueText.h"
+#include "engine/EasyDatabase.h"
+#include "engine/ZovuDevir.h"
+
+namespace quill::bench {
+
+namespace {
+
+namespace qc = quill::catalogue;
+
+constexpr const char* kDatabaseName = "quillrun";
+
+void attach(TEasyDataset& d, const std::string& table) {
+  d.SetDatabaseName(kDatabaseName);
+  if (auto* t = dynamic_cast<TZovuDevir*>(&d)) t->SetTableName(table);
+}
+
+std::unique_ptr<TEasyDatabase> openDatabase(const std::string& file, const std::string& password) {
+  auto db = std::make_unique<TEasyDatabase>();
+  db->SetDatabaseName(kDatabaseName);
+  db->SetDatabaseFileName(file);
+  db->SetPassword(password);
+  db->Open();
+  return db;
+}
+
+// The main window's dataset objects, opened in the order of the program's start-up.
+struct MainWindowData {
+  std::unique_ptr<TEasyDatabase> db;
+  TZovuDevir cheat, walk, konsole, own, urlman;
+  TZovuDevir lager, lagerf, lagerk, lagerkf, lagerw, lagerwf, lagero, lagerof;
+  TZovuDevir favorit, favoritw, favoritc, favorito, options;
+  TDataSource cheatSource{&cheat}, walkSource{&walk}, konsoleSource{&konsole}, ownSource{&own};
+  TEasyQuery cheatsql, walk1, konsole1, ownsql, linksql;
+
+  MainWindowData(const std::string& file, const std::string& password) : db(openDatabase(file, password)) {
+    struct Plan {
+      TZovuDevir* t;
+      const char* name;
+      const char* indexFields;  // or null
+      const char* indexName;    // or null
+      TDataSource* master;
+      const char* masterField;
+    };
+    const Plan plans[] = {
+        {&cheat, "cheat", "Titel", nullptr, nullptr, nullptr},
+        {&walk, "walk", "Titel", nullptr, nullptr, nullptr},
+        {&konsole, "konsole", "Titel", nullptr, nullptr, nullptr},
+        {&own, "own", "Titel", nullptr, nullptr, nullptr},
+        {&lager, "lager", nullptr, "@ID", &cheatSource, "ID"},
+        {&lagerf, "lagerf", nullptr, "@id", &cheatSource, "id"},
+        {&lagerk, "lagerk", nullptr, "@ID", &konsoleSource, "ID"},
+        {&lagerkf, "lagerkf", nullptr, "@ID", &konsoleSource, "ID"},
+        {&lagerw, "lagerw", nullptr, "@id", &walkSource, "ID"},
+        {&lagerwf, "lagerwf", nullptr, "@ID", &walkSource, "ID"},
+        {&lagero, "lagero", nullptr, "@ID", &ownSource, "ID"},
+        {&lagerof, "lagerof", nullptr, "@ID", &ownSource, "ID"},
+        {&urlman, "urlman", nullptr, "@titel", nullptr, nullptr},
+        {&favorit, "favorit", nullptr, "@titel", nullptr, nullptr},
+        {&favoritw, "favoritw", nullptr, "@titel", nullptr, nullptr},
+        {&favoritc, "favoritc", nullptr, "@titel", nullptr, nullptr},
+        {&favorito, "favorito", nullptr, "@titel", nullptr, nullptr},
+    };
+    for (const Plan& p : plans) {
+      attach(*p.t, p.name);
+      if (p.indexFields) p.t->SetIndexFieldNames(p.indexFields);
+      if (p.indexName) p.t->SetIndexName(p.indexName);
+      if (p.master) {
+        p.t->SetMasterSource(p.master);
+        p.t->SetMasterFields(p.masterField);
+      }
+      p.t->Open();
+    }
+    attach(options, "options");
+  }
+
+  // The five browse queries with their start-up statements; answers the grid rows read (the
+  // first 50 titles of each).
+  long long openBrowseQueries() {
+    struct Q {
+      TEasyQuery* q;
+      const char* sql;
+    };
+    const Q queries[] = {{&cheatsql, "Select * from cheat order by titel"},
+                         {&walk1, "Select * from walk order by titel"},
+                         {&konsole1, "Select * from konsole order by titel"},
+                         {&ownsql, "Select * from own order by titel"},
+                         {&linksql, "Select * from urlman order by titel"}};
+    long long rows = 0;
+    for (const Q& q : queries) {
+      q.q->SetDatabaseName(kDatabaseName);
+      q.q->Close();
+      q.q->SetSQLText(q.sql);
+      q.q->Open();
+      TField* title = q.q->FieldByName("Titel");
+      q.q->First();
+      for (int i = 0; i < 50 && !q.q->Eof(); ++i, q.q->Next())
+        if (!title->AsString().empty()) ++rows;
+    }
+    options.Open();
+    return rows;
+  }
+};
+
+// Opens a query on the statement and walks it to the end, reading the title; answers the rows.
+long long walkQuery(TEasyQuery& q, const std::string& sql) {
+  q.Close();
+  q.SetSQLText(sql);
+  q.Open();
+  TField* title = q.FieldByName("Titel");
+  long long n = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    (void)title->AsString();
+    ++n;
+  }
+  q.Close();
+  return n;
+}
+
+std::string quotedLiteral(const std::string& text) {
+  std::string s = "'";
+  for (char c : text) {
+    s += c;
+    if (c == '\'') s += '\'';
+  }
+  return s + "'";
+}
+
+// Runs one operation; an engine failure (such as a statement the SQL layer cannot run yet)
+// reports n/a with its text instead of a figure.
+void measure(const std::string& name, const BenchParams& p, const std::function<long long()>& op) {
+  try {
+    long long check = 0;
+    const double ms = medianMs(p.runs, op, check);
+    printResult(name, ms, check);
+  } catch (const std::exception& e) {
+    printNotAvailable(name, e.what());
+  }
+}
+
+}  // namespace
+
+std::vector<DumpTable> readContainer(const std::string& file, const std::string& password) {
+  auto db = openDatabase(file, password);
+  std::vector<DumpTable> out;
+  for (const qc::TableDef& def : qc::catalogueTables()) {
+    DumpTable t;
+    t.name = std::string(def.name);
+    for (const qc::IndexPlan& plan : qc::catalogueIndexes())
+      if (plan.table == def.name) t.indexField = std::string(plan.field);
+    for (const qc::FieldDef& f : def.fields) {
+      DumpField d;
+      d.name = std::string(f.name);
+      switch (f.type) {
+        case qc::FieldType::String:
+        case qc::FieldType::Memo: d.kind = ValueKind::Text; break;
+        case qc::FieldType::SmallInt:
+        case qc::FieldType::Integer: d.kind = ValueKind::Integer; break;
+        case qc::FieldType::AutoInc:
+          d.kind = ValueKind::Integer;
+          d.autoInc = true;
+          break;
+        case qc::FieldType::Float:
+        case qc::FieldType::Date: d.kind = ValueKind::Real; break;
+        case qc::FieldType::Blob:
+        case qc::FieldType::Graphic: d.kind = ValueKind::Blob; break;
+      }
+      t.fields.push_back(d);
+    }
+    TZovuDevir table;
+    attach(table, t.name);
+    table.Open();
+    if (table.FieldCount() != static_cast<int>(t.fields.size()))
+      throw std::runtime_error("table " + t.name + " has an unexpected layout");
+    // By name: the dataset's field order need not be the layout's (the identifier field).
+    std::vector<TField*> fields;
+    for (const qc::FieldDef& f : def.fields) fields.push_back(table.FieldByName(qc::storedName(f.name)));
+    for (table.First(); !table.Eof(); table.Next()) {
+      std::vector<DumpValue> row(t.fields.size());
+      for (size_t i = 0; i < row.size(); ++i) {
+        TField* f = fields[i];
+        DumpValue& v = row[i];
+        v.null = f->IsNull();
+        if (v.null) continue;
+        switch (t.fields[i].kind) {
+          case ValueKind::Integer: v.integer = f->AsInteger(); break;
+          case ValueKind::Real: v.real = f->AsFloat(); break;
+          case ValueKind::Text:
+          case ValueKind::Blob: v.bytes = f->AsString(); break;
+        }
+      }
+      t.rows.push_back(std::move(row));
+    }
+    table.Close();
+    out.push_back(std::move(t));
+  }
+  db->Close();
+  return out;
+}
+
+int runEngineSide(const BenchParams& p, const std::string& file, const std::string& password) {
+  measure("cold-start", p, [&] {
+    MainWindowData w(file, password);
+    return w.openBrowseQueries();
+  });
+
+  std::unique_ptr<MainWindowData> w;
+  try {
+    w = std::make_unique<MainWindowData>(file, password);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillrun-bench: the engine cannot open the catalogue: %s\n", e.what());
+    return 1;
+  }
+  TEasyQuery q;
+  q.SetDatabaseName(kDatabaseName);
+
+  measure("browse", p, [&] {
+    q.Close();
+    q.SetSQLText("Select * from cheat order by titel");
+    q.Open();
+    TField* title = q.FieldByName("Titel");
+    TField* second = q.Fields()[2];
+    long long n = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+      const std::string t = title->AsString(), s = second->AsString();
+      if (!t.empty() || !s.empty()) ++n;
+    }
+    q.Close();
+    return n;
+  });
+
+  measure("title-filter", p, [&] {
+    long long n = 0;
+    const std::string pattern = quotedLiteral("%" + p.titleFilter + "%");
+    for (const char* t : {"cheat", "walk", "konsole", "own"})
+      n += walkQuery(q, std::string("Select * from ") + t + " where upper(titel) like upper(" + pattern +
+                            ") order by titel");
+    return n;
+  });
+
+  measure("whats-new", p, [&] {
+    long long n = 0;
+    for (const char* t : {"cheat", "Walk", "konsole"})
+      n += walkQuery(q, std::string("Select * from ") + t + " where AponDate >= " + std::to_string(p.sinceDay));
+    return n;
+  });
+
+  measure("search-engine", p, [&] {
+    long long found = 0, resultBytes = 0;
+    for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) {
+      const bool own = t == &w->own;
+      TField* title = t->Fields()[0];
+      TField* text = t->Fields()[1];
+      TField* second = own ? text : t->Fields()[2];
+      TField* id = t->FieldByName("id");
+      for (t->First(); !t->Eof(); t->Next()) {
+        if (!searchMatches(p.searchQuery, title->AsString() + " " + second->AsString(), false, true)) continue;
+        resultBytes += static_cast<long long>(text->AsString().size());
+        (void)id->AsInteger();
+        ++found;
+      }
+      t->First();
+    }
+    (void)resultBytes;
+    return found;
+  });
+
+  measure("full-text-scan", p, [&] {
+    return walkQuery(q, "Select * from walk where upper(Text) like upper(" +
+                            quotedLiteral("%" + p.fullTextWord + "%") + ")");
+  });
+
+  const std::vector<int> ids = locateIds(p);
+  measure("locate", p, [&] {
+    long long bytes = 0;
+    TField* text = w->cheat.FieldByName("Text");
+    for (int id : ids)
+      if (w->cheat.Locate("id", TVariant(id), 0)) bytes += static_cast<long long>(text->AsString().size());
+    return bytes;
+  });
+
+  // Posting: each run appends entries with memo text, edits and posts each, then deletes them,
+  // so the table ends as it began. The three steps are timed apart; medians over the runs.
+  try {
+    std::vector<double> insertT, editT, deleteT;
+    long long inserts = 0, edits = 0, deletes = 0;
+    TZovuDevir& c = w->cheat;
+    for (int r = 0; r < p.runs; ++r) {
+      std::vector<int> added;
+      inserts = edits = deletes = 0;
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < p.modifyCount; ++i) {
+        c.Append();
+        c.FieldByName("Titel")->SetAsString("Bench Entry " + std::to_string(i));
+        c.FieldByName("Text")->SetAsString(memoText(i, 0));
+        c.FieldByName("Devel")->SetAsString("Bench");
+        c.FieldByName("ADate")->SetAsDateTime(39200);
+        c.FieldByName("AponDate")->SetAsFloat(39200);
+        c.FieldByName("flag")->SetAsInteger(1);
+        for (const char* flag : {"Noteflag", "Fileflag", "FileFlag1", "Graphicflag"})
+          c.FieldByName(flag)->SetAsString("No");
+        for (const char* zero : {"favorit", "rate", "wieoft"}) c.FieldByName(zero)->SetAsInteger(0);
+        c.Post();
+        added.push_back(c.FieldByName("id")->AsInteger());
+        ++inserts;
+      }
+      const auto t1 = std::chrono::steady_clock::now();
+      for (size_t i = 0; i < added.size(); ++i) {
+        if (!c.Locate("id", TVariant(added[i]), 0)) continue;
+        c.Edit();
+        c.FieldByName("Text")->SetAsString(memoText(static_cast<int>(i), 1));
+        c.FieldByName("UDate")->SetAsDateTime(39300);
+        c.FieldByName("UponDate")->SetAsFloat(39300);
+        c.Post();
+        ++edits;
+      }
+      const auto t2 = std::chrono::steady_clock::now();
+      for (int id : added) {
+        if (!c.Locate("id", TVariant(id), 0)) continue;
+        c.Delete();
+        ++deletes;
+      }
+      const auto t3 = std::chrono::steady_clock::now();
+      insertT.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      editT.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+      deleteT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    printResult("insert", median(insertT), inserts);
+    printResult("edit", median(editT), edits);
+    printResult("delete", median(deleteT), deletes);
+  } catch (const std::exception& e) {
+    for (const char* op : {"insert", "edit", "delete"}) printNotAvailable(op, e.what());
+  }
+
+  measure("statistics", p, [&] {
+    long long total = w->cheat.RecordCount() + w->walk.RecordCount() + w->own.RecordCount();
+    TEasyQuery stats;
+    stats.SetDatabaseName(kDatabaseName);
+    std::vector<std::string> statements;
+    for (const std::string& system : statisticsSystems())
+      statements.push_back("Select * from konsole where system = " + quotedLiteral(system));
+    statements.push_back("Select * from konsole");
+    for (const std::string& sql : statements) {
+      stats.Close();
+      stats.SetSQLText(sql);
+      stats.Open();
+      total += stats.RecordCount();
+      stats.Close();
+    }
+    return total;
+  });
+
+  // The index is rebuilt on a table nobody else has open, as maintenance would do it.
+  q.Close();
+  w.reset();
+  {
+    std::unique_ptr<TEasyDatabase> db;
+    try {
+      db = openDatabase(file, password);
+    } catch (const std::exception& e) {
+      printNotAvailable("rebuild-title-index", e.what());
+    }
+    if (db) {
+      measure("rebuild-title-index", p, [&] {
+        TZovuDevir t;
+        attach(t, "cheat");
+        t.Open();
+        t.DeleteIndex("@Titel");
+        t.AddIndex("@Titel", "Titel", 0);
+        t.Close();
+        return 1LL;
+      });
+    }
+  }
+  printMaxRss();
+  return 0;
+}
+
+}  // namespace quill::bench
