@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 
@@ -140,6 +142,37 @@ std::string quotedLiteral(const std::string& text) {
   return s + "'";
 }
 
+// The search engine's walk: every record of the four tables in title order, the title and the
+// field at position 2 (the own base: its text) matched; a hit reads the entry's text and id.
+long long searchWalk(const BenchParams& p, std::initializer_list<TZovuDevir*> tables) {
+  long long found = 0, resultBytes = 0;
+  for (TZovuDevir* t : tables) {
+    const bool own = t->TableName() == "own";
+    TField* title = t->Fields()[0];
+    TField* text = t->Fields()[1];
+    TField* second = own ? text : t->Fields()[2];
+    TField* id = t->FieldByName("id");
+    for (t->First(); !t->Eof(); t->Next()) {
+      if (!searchMatches(p.searchQuery, title->AsString() + " " + second->AsString(), false, true)) continue;
+      resultBytes += static_cast<long long>(text->AsString().size());
+      (void)id->AsInteger();
+      ++found;
+    }
+    t->First();
+  }
+  (void)resultBytes;
+  return found;
+}
+
+// Locates each id in the table and reads the entry's text; answers the bytes read.
+long long locateAll(TZovuDevir& table, const std::vector<int>& ids) {
+  long long bytes = 0;
+  TField* text = table.FieldByName("Text");
+  for (int id : ids)
+    if (table.Locate("id", TVariant(id), 0)) bytes += static_cast<long long>(text->AsString().size());
+  return bytes;
+}
+
 // Runs one operation; an engine failure (such as a statement the SQL layer cannot run yet)
 // reports n/a with its text instead of a figure.
 void measure(const std::string& name, const BenchParams& p, const std::function<long long()>& op) {
@@ -260,23 +293,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
   });
 
   measure("search-engine", p, [&] {
-    long long found = 0, resultBytes = 0;
-    for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) {
-      const bool own = t == &w->own;
-      TField* title = t->Fields()[0];
-      TField* text = t->Fields()[1];
-      TField* second = own ? text : t->Fields()[2];
-      TField* id = t->FieldByName("id");
-      for (t->First(); !t->Eof(); t->Next()) {
-        if (!searchMatches(p.searchQuery, title->AsString() + " " + second->AsString(), false, true)) continue;
-        resultBytes += static_cast<long long>(text->AsString().size());
-        (void)id->AsInteger();
-        ++found;
-      }
-      t->First();
-    }
-    (void)resultBytes;
-    return found;
+    return searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own});
   });
 
   measure("full-text-scan", p, [&] {
@@ -285,13 +302,35 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
   });
 
   const std::vector<int> ids = locateIds(p);
-  measure("locate", p, [&] {
-    long long bytes = 0;
-    TField* text = w->cheat.FieldByName("Text");
-    for (int id : ids)
-      if (w->cheat.Locate("id", TVariant(id), 0)) bytes += static_cast<long long>(text->AsString().size());
-    return bytes;
-  });
+  measure("locate", p, [&] { return locateAll(w->cheat, ids); });
+
+  // Where the time of the two record-by-record operations goes: the same work on table objects
+  // without the detail tables that follow the main window's entry tables.
+  try {
+    TZovuDevir cheat, walk, konsole, own;
+    for (auto [t, name] : {std::pair{&cheat, "cheat"}, {&walk, "walk"}, {&konsole, "konsole"}, {&own, "own"}}) {
+      attach(*t, name);
+      t->SetIndexFieldNames("Titel");
+      t->Open();
+    }
+    long long check = 0;
+    const double searchMs = medianMs(p.runs, [&] { return searchWalk(p, {&cheat, &walk, &konsole, &own}); }, check);
+    const double locateMs = medianMs(p.runs, [&] { return locateAll(cheat, ids); }, check);
+    // The main window's linked tables again, with their controls disabled during the walk
+    // (the detail tables are told of the position once, when the controls are enabled again).
+    const double disabledMs = medianMs(p.runs, [&] {
+      for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->DisableControls();
+      const long long n = searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own});
+      for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->EnableControls();
+      return n;
+    }, check);
+    std::printf("info engine without detail links: search-engine %.2f ms, locate %.2f ms; "
+                "search-engine on the linked tables with controls disabled: %.2f ms\n",
+                searchMs, locateMs, disabledMs);
+  } catch (const std::exception& e) {
+    std::printf("info engine without detail links: not measured (%s)\n", e.what());
+  }
+  std::fflush(stdout);
 
   // Posting: each run appends entries with memo text, edits and posts each, then deletes them,
   // so the table ends as it began. The three steps are timed apart; medians over the runs.

@@ -114,6 +114,7 @@ struct WorkerReport {
   bool ran = false;
   std::string why;  // why it did not run
   std::map<std::string, OpResult> ops;
+  std::vector<std::string> info;  // diagnostic lines of the worker
   long maxRssKb = 0;
 };
 
@@ -128,7 +129,11 @@ WorkerReport parseReport(const std::string& engine, const std::string& out, int 
     std::istringstream ls(line);
     std::string kind;
     ls >> kind;
-    if (kind == "maxrss") {
+    if (kind == "info") {
+      std::string rest;
+      std::getline(ls, rest);
+      r.info.push_back(rest.empty() ? rest : rest.substr(1));
+    } else if (kind == "maxrss") {
       ls >> r.maxRssKb;
     } else if (kind == "result") {
       std::string op, ms;
@@ -367,6 +372,8 @@ int main(int argc, char** argv) {
     std::printf("cipher (cipher-bench):\n");
     for (const std::string& l : cipherLines) std::printf("  %s\n", l.c_str());
   }
+  for (const WorkerReport& r : reports)
+    for (const std::string& i : r.info) std::printf("%s\n", i.c_str());
   for (const std::string& n : notes) std::printf("%s\n", n.c_str());
   for (const std::string& m : mismatches) std::printf("RESULTS DIFFER: %s\n", m.c_str());
   for (const std::string& s : shortfalls) std::printf("%s\n", s.c_str());

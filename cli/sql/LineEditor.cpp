@@ -105,7 +105,7 @@ bool ReadTerminalLine(int inFd, int outFd, const std::string& prompt, std::vecto
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    tcsetattr(inFd, TCSAFLUSH, &t);
+    tcsetattr(inFd, TCSADRAIN, &t);  // keeps keys typed ahead
   }
   TLineEditor editor(history);
   Write(outFd, prompt);
@@ -124,7 +124,7 @@ bool ReadTerminalLine(int inFd, int outFd, const std::string& prompt, std::vecto
     if (r == TLineEditor::kAccept || r == TLineEditor::kInterrupt) break;
     Redraw(outFd, prompt, editor);
   }
-  if (raw) tcsetattr(inFd, TCSAFLUSH, &saved);
+  if (raw) tcsetattr(inFd, TCSADRAIN, &saved);
   Write(outFd, "\n");
   line = editor.Line();
   if (ok && !line.empty() && (history.empty() || history.back() != line)) history.push_back(line);

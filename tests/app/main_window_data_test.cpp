@@ -2,8 +2,8 @@
 // rows with their columns and origin icons, the text pane follows the current row, and selecting
 // a row by click or by key fills the status bar and the detail strip and puts the entry table
 // (with its master-linked detail tables) on the entry.
-#include "cli/catalogue/CatalogueText.cpp"
-#include "cli/catalogue/CatalogueBuilder.cpp"
+#include "cli/catalogue/CatalogueText.h"
+#include "cli/catalogue/CatalogueBuilder.h"
 
 #include <gtest/gtest.h>
 
