@@ -95,6 +95,12 @@ class Stmt {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// Text for the inside of an SQL string literal.
+std::string doubledQuotes(std::string s) {
+  for (size_t at = 0; (at = s.find('\'', at)) != std::string::npos; at += 2) s.insert(at, 1, '\'');
+  return s;
+}
+
 // ---- loading ----
 
 void load(const std::string& dumpPath, const std::string& dbPath) {
@@ -185,8 +191,7 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
   }, check);
   qb::printResult("browse", ms, check);
 
-  std::string pattern = p.titleFilter;
-  for (size_t at = 0; (at = pattern.find('\'', at)) != std::string::npos; at += 2) pattern.insert(at, 1, '\'');
+  const std::string pattern = doubledQuotes(p.titleFilter);
   ms = qb::medianMs(p.runs, [&] {
     long long n = 0;
     for (const char* t : kEntryTables)
@@ -228,7 +233,7 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
   qb::printResult("search-engine", ms, check);
 
   ms = qb::medianMs(p.runs, [&] {
-    return walkAll(db, "Select * from walk where upper(Text) like upper('%" + p.fullTextWord + "%')");
+    return walkAll(db, "Select * from walk where upper(Text) like upper('%" + doubledQuotes(p.fullTextWord) + "%')");
   }, check);
   qb::printResult("full-text-scan", ms, check);
 

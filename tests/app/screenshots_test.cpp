@@ -1,0 +1,70 @@
+// The main window on the starter catalogue, offscreen: every browse tab shows rows, and when
+// QUILLRUN_SCREENSHOT_DIR names a folder, a PNG of each tab is written there for a person to look
+// at (the program itself takes no arguments, so this is where screenshots come from).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTableView>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/Unit1.h"
+#include "cli/catalogue/CatalogueBuilder.h"
+#include "cli/catalogue/CatalogueText.h"
+
+namespace {
+
+namespace qc = quill::catalogue;
+
+constexpr char kPassword[] = "screenshot-pw";
+
+TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  quilltest::TempFolder folder;
+
+  const qc::ReadResult read = qc::readCatalogue(QUILL_SOURCE_DIR "/data");
+  ASSERT_TRUE(read.ok());
+  {
+    qc::CatalogueWriter writer(std::filesystem::path(folder.path().toStdString()) / "quillrun.edb", kPassword);
+    qc::writeCatalogue(read.catalogue, writer);
+    writer.Commit();
+  }
+
+  quill::TQuillSettings settings;
+  settings.databasePassword = kPassword;
+  auto form = std::make_unique<TForm1>(folder.path(), settings, nullptr);
+  ASSERT_TRUE(form->TablesOpen()) << boxes.messages.join(" / ").toStdString();
+  EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join(" / ").toStdString();
+  form->resize(1000, 700);
+  form->show();
+  QApplication::processEvents();
+
+  const struct {
+    QTableView* grid;
+    size_t expected;
+  } grids[] = {{form->GridCheats, read.catalogue.cheats.size()},
+               {form->GridWalk, read.catalogue.walks.size()},
+               {form->GridKonsole, read.catalogue.konsole.size()},
+               {form->GridOwn, read.catalogue.own.size()},
+               {form->GridLinks, read.catalogue.links.size()}};
+  for (const auto& g : grids) EXPECT_EQ(size_t(g.grid->model()->rowCount()), g.expected);
+
+  const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");
+  for (int i = 0; i < form->PageControl1->count(); ++i) {
+    form->PageControl1->setCurrentIndex(i);
+    QApplication::processEvents();
+    if (out.isEmpty()) continue;
+    QDir().mkpath(out);
+    const QString name = QStringLiteral("%1/tab%2.png").arg(out).arg(i + 1);
+    EXPECT_TRUE(form->grab().save(name)) << name.toStdString();
+  }
+  form->close();
+  form.reset();
+  EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" / ").toStdString();
+}
+
+}  // namespace
