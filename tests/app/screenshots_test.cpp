@@ -46,8 +46,8 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
   const struct {
     QTableView* grid;
     size_t expected;
-  } grids[] = {{form->GridCheats, read.catalogue.cheats.size()},
-               {form->GridWalk, read.catalogue.walks.size()},
+  } grids[] = {{form->GridCheats, read.catalogue.cheat.size()},
+               {form->GridWalk, read.catalogue.walk.size()},
                {form->GridKonsole, read.catalogue.konsole.size()},
                {form->GridOwn, read.catalogue.own.size()},
                {form->GridLinks, read.catalogue.links.size()}};
