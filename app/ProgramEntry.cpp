@@ -10,6 +10,7 @@
 #include "app/platform/ProgramFolder.h"
 #include "app/platform/Settings.h"
 #include "app/platform/SingleInstance.h"
+#include "app/platform/TerminationSignals.h"
 #include "app/start.h"
 
 namespace quill {
@@ -53,6 +54,11 @@ int RunQuillrun(int argc, char** argv) {
 
   QObject::connect(&instance, &TSingleInstance::activationRequested, form.get(),
                    [window = form.get()] { RestoreAndRaise(window); });
+  // A termination request from the session closes the window the ordinary way, so the tables
+  // are closed and both logs written.
+  TTerminationSignals termination;
+  QObject::connect(&termination, &TTerminationSignals::terminationRequested, form.get(),
+                   [window = form.get()] { window->close(); });
   form->show();
   // 8.
   const int rc = app.exec();

@@ -25,6 +25,12 @@
 
 namespace qb = quill::bench;
 
+#ifdef QUILL_PEER_SQLCIPHER
+#define PEER_NAME "SQLCipher"
+#else
+#define PEER_NAME "SQLite"
+#endif
+
 namespace {
 
 class Db {
@@ -174,6 +180,60 @@ long long coldStart(const std::string& dbPath) {
   return rows;
 }
 
+// Posting: each run inserts entries with memo text, edits and posts each, then deletes them, so
+// the table ends as it began. Every statement is its own transaction, as a program posting record
+// by record has it. The three steps are timed apart; medians over the runs.
+struct Posting {
+  double insertMs = 0, editMs = 0, deleteMs = 0;
+  long long inserts = 0, edits = 0, deletes = 0;
+};
+
+Posting post(Db& db, const qb::BenchParams& p) {
+  Posting out;
+  std::vector<double> insertT, editT, deleteT;
+  for (int r = 0; r < p.runs; ++r) {
+    Stmt ins(db, "Insert into cheat (Titel, Text, Devel, ADate, AponDate, flag, Noteflag, Fileflag, FileFlag1, "
+                 "Graphicflag, favorit, rate, wieoft) values (?, ?, 'Bench', 39200, 39200, 1, 'No', 'No', 'No', "
+                 "'No', 0, 0, 0)");
+    Stmt upd(db, "Update cheat set Text = ?, UDate = 39300, UponDate = 39300 where id = ?");
+    Stmt del(db, "Delete from cheat where id = ?");
+    std::vector<long long> added;
+    out.inserts = out.edits = out.deletes = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < p.modifyCount; ++i) {
+      ins.bindText(1, "Bench Entry " + std::to_string(i));
+      ins.bindText(2, qb::memoText(i, 0));
+      ins.step();
+      ins.reset();
+      added.push_back(sqlite3_last_insert_rowid(db.handle()));
+      ++out.inserts;
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < added.size(); ++i) {
+      upd.bindText(1, qb::memoText(static_cast<int>(i), 1));
+      upd.bindInt(2, added[i]);
+      upd.step();
+      upd.reset();
+      out.edits += sqlite3_changes(db.handle());
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    for (long long id : added) {
+      del.bindInt(1, id);
+      del.step();
+      del.reset();
+      out.deletes += sqlite3_changes(db.handle());
+    }
+    const auto t3 = std::chrono::steady_clock::now();
+    insertT.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    editT.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    deleteT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  out.insertMs = qb::median(insertT);
+  out.editMs = qb::median(editT);
+  out.deleteMs = qb::median(deleteT);
+  return out;
+}
+
 void run(const qb::BenchParams& p, const std::string& dbPath) {
   long long check = 0;
   double ms = qb::medianMs(p.runs, [&] { return coldStart(dbPath); }, check);
@@ -259,50 +319,10 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
   }, check);
   qb::printResult("locate", ms, check);
 
-  // Posting: each run inserts entries with memo text, edits and posts each, then deletes them,
-  // so the table ends as it began. The three steps are timed apart; medians over the runs.
-  std::vector<double> insertT, editT, deleteT;
-  long long inserts = 0, edits = 0, deletes = 0;
-  for (int r = 0; r < p.runs; ++r) {
-    Stmt ins(db, "Insert into cheat (Titel, Text, Devel, ADate, AponDate, flag, Noteflag, Fileflag, FileFlag1, "
-                 "Graphicflag, favorit, rate, wieoft) values (?, ?, 'Bench', 39200, 39200, 1, 'No', 'No', 'No', "
-                 "'No', 0, 0, 0)");
-    Stmt upd(db, "Update cheat set Text = ?, UDate = 39300, UponDate = 39300 where id = ?");
-    Stmt del(db, "Delete from cheat where id = ?");
-    std::vector<long long> added;
-    inserts = edits = deletes = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < p.modifyCount; ++i) {
-      ins.bindText(1, "Bench Entry " + std::to_string(i));
-      ins.bindText(2, qb::memoText(i, 0));
-      ins.step();
-      ins.reset();
-      added.push_back(sqlite3_last_insert_rowid(db.handle()));
-      ++inserts;
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < added.size(); ++i) {
-      upd.bindText(1, qb::memoText(static_cast<int>(i), 1));
-      upd.bindInt(2, added[i]);
-      upd.step();
-      upd.reset();
-      edits += sqlite3_changes(db.handle());
-    }
-    const auto t2 = std::chrono::steady_clock::now();
-    for (long long id : added) {
-      del.bindInt(1, id);
-      del.step();
-      del.reset();
-      deletes += sqlite3_changes(db.handle());
-    }
-    const auto t3 = std::chrono::steady_clock::now();
-    insertT.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    editT.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    deleteT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
-  }
-  qb::printResult("insert", qb::median(insertT), inserts);
-  qb::printResult("edit", qb::median(editT), edits);
-  qb::printResult("delete", qb::median(deleteT), deletes);
+  const Posting posting = post(db, p);
+  qb::printResult("insert", posting.insertMs, posting.inserts);
+  qb::printResult("edit", posting.editMs, posting.edits);
+  qb::printResult("delete", posting.deleteMs, posting.deletes);
 
   ms = qb::medianMs(p.runs, [&] {
     // Record counts of three tables and of the console query, then one count per system.
@@ -325,6 +345,13 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
     return 1LL;
   }, check);
   qb::printResult("rebuild-title-index", ms, check);
+
+  // The posting figures above carry the library's default durability (a sync per statement);
+  // the same work without syncs shows how much of them is waiting for the disk.
+  db.exec("PRAGMA synchronous = OFF");
+  const Posting unsynced = post(db, p);
+  std::printf("info " PEER_NAME " with synchronous = OFF: insert %.2f ms, edit %.2f ms, delete %.2f ms\n",
+              unsynced.insertMs, unsynced.editMs, unsynced.deleteMs);
 }
 
 }  // namespace
