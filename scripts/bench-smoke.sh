@@ -13,5 +13,9 @@ for name in $(ls "$root/bench"); do
     exit 1
   fi
   echo "-- $name"
-  "$prog" --quick
+  if [ "$name" = quillrun-bench ]; then
+    "$prog" --scale small --runs 1
+  else
+    "$prog" --quick
+  fi
 done
