@@ -28,6 +28,7 @@
 #include "app/DisplayOptions.h"
 #include "app/InfoForm.h"
 #include "app/Schema.h"
+#include "app/SearchTab.h"
 #include "app/SessionLog.h"
 #include "app/TabStates.h"
 #include "app/data/DatasetCursorLink.h"
@@ -136,10 +137,16 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
     if (OpenGame) OpenGame();
   });
   BuildControls();
+  searchTab_ = std::make_unique<quill::TSearchTab>(quill::TSearchTab::Parts{
+      TabSheet3, StringGrid1, ComboBox, gauge, actGauge, btnEngineSearch, btnStopSearch, btnSearchInfo,
+      [this](int panel, const QString& text) { SetPanelText(panel, text); }, {&cheat, &walk, &konsole, &own}, this});
   BuildMenus();
   BuildPopupMenus();
   // The boxes and the progress bar are controls, not commands: they follow their tab alone.
   for (quill::TToolItem item : {quill::TToolItem::FilterBox, quill::TToolItem::SearchBox, quill::TToolItem::Gauge})
+    commandReady_[static_cast<size_t>(item)] = true;
+  for (quill::TToolItem item :
+       {quill::TToolItem::EngineSearch, quill::TToolItem::StopSearch, quill::TToolItem::SearchInfo})
     commandReady_[static_cast<size_t>(item)] = true;
   quill::RunGuarded([this] { ConfigureDataSets(); });
   connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -152,6 +159,7 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
     connect(grid, &QAbstractItemView::clicked, this, [this, tab = tab] { RowSelected(tab, TRowEvent::Click); });
   }
   GridLinks->viewport()->setMouseTracking(true);  // a moving mouse updates the Links status bar
+  WireEntryCommands();
   FormCreate(splash);
 }
 
@@ -403,6 +411,7 @@ void TForm1::BuildPopupMenus() {
       case sc::kPcCheats: return TextCheats;
       case sc::kPcWalk: return TextWalk;
       case sc::kOwnBase: return TextOwn;
+      case sc::kSearchEngine: return searchTab_->dbRichEdit3;
       default: return nullptr;
     }
   };
@@ -418,7 +427,7 @@ void TForm1::BuildPopupMenus() {
     connect(grid, &QWidget::customContextMenuRequested, this,
             [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   }
-  for (QPlainTextEdit* text : {TextCheats, TextWalk, TextOwn}) {
+  for (QPlainTextEdit* text : {TextCheats, TextWalk, TextOwn, searchTab_->dbRichEdit3}) {
     text->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(text, &QWidget::customContextMenuRequested, this,
             [this, text](const QPoint& at) { TextMenu->popup(text->viewport()->mapToGlobal(at)); });
@@ -766,7 +775,7 @@ void TForm1::FormCreate(Tstartt* splash) {
   SessionStart = quill::DayFraction(now);
   sessionClock_.start();
   szeit = quill::LongTimeText(now);
-  ComboBox->addItems(quill::LoadLines(ProgramFolder + QLatin1String(quill::kSearchLogFile)));
+  searchTab_->History().Load(ProgramFolder + QLatin1String(quill::kSearchLogFile));  // refills the search box
   ComboBox->setCurrentIndex(-1);
   ComboBox->clearEditText();
   qApp->installEventFilter(this);
@@ -811,6 +820,7 @@ void TForm1::OpenCatalogue(Tstartt* splash) {
   options.Open();
   Progress(splash, "Load last Update...");
   Progress(splash, "Load Options...");
+  searchTab_->OpenTables(sc::kDatabaseName);
 }
 
 std::optional<quill::TOptionRow> TForm1::ReadOptionRow(int id) {
@@ -849,12 +859,22 @@ void TForm1::CloseTables(const std::initializer_list<TZovuDevir*>& tables) {
   for (TZovuDevir* t : tables) quill::RunGuarded([t] { t->Close(); });
 }
 
+bool TForm1::SearchRunning() const { return searchTab_ && searchTab_->Running(); }
+
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (SearchRunning()) {
+    // The search walks the tables FormClose closes: it stops first (at its next record, once
+    // this event has returned into it), and the close comes again when the walk has ended.
+    searchTab_->StopThen([this] { close(); });
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }
 
 void TForm1::FormClose() {
+  searchTab_->CloseTables();
   CloseTables({&cheat, &urlman, &lager, &lagerf, &lagerk, &lagerkf, &lagerw, &lagerwf, &walk, &konsole, &lagero,
                &lagerof, &own, &favorit, &favoritw, &favoritc, &favorito, &options, &update});
 }
@@ -866,9 +886,7 @@ void TForm1::FormDestroy() {
   // 2. and 3. Both logs into the program folder, whatever the working directory is.
   logbuch << quill::HistoryLine(datum, szeit, seconds);
   quill::SaveLines(ProgramFolder + QLatin1String(quill::kHistoryLogFile), logbuch);
-  QStringList searches;
-  for (int i = 0; i < ComboBox->count(); ++i) searches << ComboBox->itemText(i);
-  quill::SaveLines(ProgramFolder + QLatin1String(quill::kSearchLogFile), searches);
+  searchTab_->History().Save(ProgramFolder + QLatin1String(quill::kSearchLogFile));
   // 4.
   CloseTables({&cheat, &urlman, &lager, &lagerk, &lagerw, &walk, &konsole, &lagero, &own, &favorit, &favoritw,
                &favoritc, &favorito, &options, &update});
@@ -877,6 +895,7 @@ void TForm1::FormDestroy() {
   CloseTables({&lagerf, &lagerkf, &lagerwf, &lagerof, &gamelink});
   for (TZovuDevir* t : {&lager, &lagerf, &lagerw, &lagerwf, &lagerk, &lagerkf, &lagero, &lagerof})
     quill::RunGuarded([t] { t->SetMasterSource(nullptr); });
+  searchTab_->CloseTables();
   quill::RunGuarded([this] { EasyDatabase1.Close(); });
 }
 

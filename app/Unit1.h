@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,9 @@ class Tstartt;
 
 namespace quill {
 class TDatasetTableModel;
+class TSearchTab;
+class TSystemList;
+struct TEntryTables;
 }
 
 class TForm1 : public QMainWindow {
@@ -94,6 +98,12 @@ class TForm1 : public QMainWindow {
 
   // True when every table and browse query of the start-up opened.
   bool TablesOpen() const { return tablesOpen_; }
+
+  // The search engine tab's controls and commands.
+  quill::TSearchTab& SearchTab() const { return *searchTab_; }
+  // True while a search walks the entry tables: commands that change cheat, walk, konsole or
+  // own are refused then, and closing the window stops the search first.
+  bool SearchRunning() const;
 
   // The falling-blocks game, opened modally by the hidden key sequence. Empty: nothing opens.
   std::function<void()> OpenGame;
@@ -158,6 +168,25 @@ class TForm1 : public QMainWindow {
   // The second row of a detail strip (PC-Cheats, PC-Walk).
   QString DetailCell(QTableWidget* strip, int column) const;
 
+  // ---- title filter, system list and entry commands (Unit1Commands.cpp) ----
+  // The Console tab's list of systems.
+  quill::TSystemList* InspectorBar1 = nullptr;
+  // "Search" or Enter in the filter box: does nothing while the box is empty.
+  void FilterSearchClick();
+  // Re-applies the title filter of the tab shown, whatever the box holds (after a link edit).
+  void ApplyTitleFilter();
+  // The clear button.
+  void ClearSearchClick();
+  // A click on an item of the system list.
+  void SystemChosen(const QString& caption);
+  // Delete (toolbar and pop-up), Quick View, Go Online, Save and Print of the entry tabs.
+  void DeleteClick();
+  void QuickViewClick();
+  void GoOnlineClick();
+  void LinksGoOnlineClick();
+  void SaveEntryClick();
+  void PrintEntryClick();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +216,12 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void CloseTables(const std::initializer_list<TZovuDevir*>& tables);
   void ShowInfo();
+  // Connects the filter, system list and entry commands, and marks them ready.
+  void WireEntryCommands();
+  // The browse query of the tab shown and its entry tables; false on a tab without entries.
+  bool EntryTarget(TDataSet*& browse, quill::TEntryTables& tables);
+  // The body text Save and Print export for the tab shown.
+  QString EntryBodyText();
 
   bool tablesOpen_ = false;
   quill::TKeySequence keySequence_;
@@ -196,4 +231,6 @@ class TForm1 : public QMainWindow {
   // Models, cursor links and memo binders over the browse queries' data sources. They are freed
   // before the data sources go, not with the grids.
   std::vector<QObject*> bridges_;
+  // Last member: goes first, while the tables and widgets it uses are still there.
+  std::unique_ptr<quill::TSearchTab> searchTab_;
 };

@@ -27,9 +27,15 @@ TAbstractPlainFileSystem* AcquireStore(const std::string& location, const std::s
 }
 
 void ReleaseStore(const std::string& location, TEasyLocationKind kind) {
-  // Folder and memory stores stay registered (a memory store keeps its tables while the
-  // program runs); a container is closed so that its file is free again.
+  // Folder stores stay registered (they hold nothing); a container is closed so that its file is
+  // free again; the memory store of the location goes with its tables.
   if (kind == lkSingleFile) TPFSManager::Instance().CloseStore(location, false);
+  TPFSManager::Instance().CloseStore(location, true);
+}
+
+TAbstractPlainFileSystem* MemoryStoreOf(const std::string& location) {
+  bool ro = false;
+  return TPFSManager::Instance().GetPFSHandle(location, {}, true, ro, pfsMemory);
 }
 
 bool CreateContainer(const std::string& fileName, const std::string& password, TDatabaseFileMode mode) {

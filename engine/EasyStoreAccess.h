@@ -14,7 +14,13 @@ namespace easy_store {
 // be opened (for a container: wrong password or a damaged file). readOnly is in/out.
 TAbstractPlainFileSystem* AcquireStore(const std::string& location, const std::string& password,
                                        TEasyLocationKind kind, bool& readOnly);
+// Gives back the stores of a location whose manager goes: a container is closed, and the memory
+// store of the location (the location's own for a memory location, else the one that holds the
+// in-memory copies of its tables) is freed with every table in it.
 void ReleaseStore(const std::string& location, TEasyLocationKind kind);
+// The memory store that holds the in-memory copies of the tables of a folder or container
+// location; it lives until the location's manager goes (ReleaseStore).
+TAbstractPlainFileSystem* MemoryStoreOf(const std::string& location);
 // Creates an empty container file; false when it cannot be made.
 bool CreateContainer(const std::string& fileName, const std::string& password, TDatabaseFileMode mode);
 bool FileExists(const std::string& fileName);

@@ -2,12 +2,14 @@
 #include "engine/ZovuDevir.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "engine/EasyStoreAccess.h"
 #include "engine/platform/PlatformRandom.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblSearch.h"
@@ -20,14 +22,6 @@ void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int st
                 TRecordBuffer& out);
 }  // namespace
 
-namespace {
-
-// Operations of the dataset layer that are declared but not built yet refuse plainly.
-[[noreturn]] void NotAvailable(const char* operation) {
-  throw EEngineError(std::string("TEasyDataset.") + operation + " - this operation is not available yet.");
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TEasyQueryDataLink
@@ -72,10 +66,39 @@ void TEasyDataset::SetDatabaseFileName(const std::string& fileName) {
   databaseName_.clear();
 }
 
+// Defined with the table maintenance operations below.
+namespace {
+bool TableBusy(TAbstractPlainFileSystem* store, const std::string& name);
+}  // namespace
+
 void TEasyDataset::SetInMemory(bool value) {
   if (value == inMemory_) return;
-  Close();
-  inMemory_ = value;
+  if (!Active()) {
+    inMemory_ = value;
+    return;
+  }
+  TOperationScope scope(this);
+  CheckBrowseMode();
+  const bool leavingCopy = InMemoryCopy();
+  TAbstractPlainFileSystem* memory = leavingCopy ? TableStore(false) : nullptr;
+  if (leavingCopy) SaveTable();
+  // The database stays connected while the dataset switches, so that its memory store stays.
+  SetConnectionFlag(3, true);
+  try {
+    Close();
+    // The memory copy is dropped once written back (unless another dataset still uses it), so
+    // that the next switch into memory starts from the stored table.
+    if (memory && !TableBusy(memory, tableName_)) {
+      TEasyDataManager copy(memory, tableName_);
+      copy.DeleteTable();
+    }
+    inMemory_ = value;
+    Open();
+  } catch (...) {
+    SetConnectionFlag(3, false);
+    throw;
+  }
+  SetConnectionFlag(3, false);
 }
 
 void TEasyDataset::SetReadOnly(bool value) {
@@ -220,6 +243,37 @@ void ReleaseTable(TEasyDataManager* table) {
       list.erase(it);
     }
     return;
+  }
+}
+
+// Copies a table's files from one store into another (replacing files of the same names there).
+// A table that is open in the source store is written out by its manager, so the copy holds
+// everything posted to it.
+void CopyTableFiles(TAbstractPlainFileSystem* from, TAbstractPlainFileSystem* to, const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(HandleListLock());
+  for (auto& h : Handles()) {
+    if (h->Store != from || !SameName(h->Name, name)) continue;
+    h->Table->SaveInMemoryTable(to);
+    return;
+  }
+  std::vector<std::string> copied;
+  try {
+    for (const char* ext : {".dat", ".idx", ".bif", ".bdf"}) {
+      const std::string file = name + ext;
+      if (!from->FileExists(file)) continue;
+      std::string bytes;
+      {
+        std::unique_ptr<TAbstractFile> in = from->OpenFile(file, false, true, false);
+        bytes.resize(static_cast<size_t>(in->GetSize()));
+        in->ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+      }
+      std::unique_ptr<TAbstractFile> out = to->OpenFile(file, true, false, false);
+      copied.push_back(file);
+      out->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+  } catch (...) {
+    for (const std::string& file : copied) to->DeleteFile(file);  // no half copy stays behind
+    throw;
   }
 }
 
@@ -477,9 +531,10 @@ void TEasyDataset::CreateTable() {
   params.Password = password_;
   params.BlockSize = blockSize;
   params.CompressionMode = table && table->BLOBCompression() != clNone ? 1 : 0;
+  params.AutoIndexes = table && table->AutoIndexes();
   SetConnectionFlag(1, true);
   try {
-    TAbstractPlainFileSystem* store = database_->Store();
+    TAbstractPlainFileSystem* store = TableStore(false);
     if (TableBusy(store, tableName_)) throw EEngineError("TEasyDataSet.InternalCreateTable - Table is busy, table " + tableName_);
     TEasyDataManager creator(store, tableName_);
     creator.CreateTable(fields, indexes, params);
@@ -494,7 +549,7 @@ void TEasyDataset::DeleteTable() {
   if (Active()) throw EEngineError("Error in TEasyDataset.InternalDeleteTable - table is opened.");
   SetConnectionFlag(1, true);
   try {
-    TAbstractPlainFileSystem* store = database_->Store();
+    TAbstractPlainFileSystem* store = TableStore(false);
     if (TableBusy(store, tableName_)) throw EEngineError("TEasyDataSet.InternalDeleteTable - Table is busy, table " + tableName_);
     TEasyDataManager doomed(store, tableName_);
     doomed.DeleteTable();
@@ -509,7 +564,7 @@ void TEasyDataset::RenameTable(const std::string& newName) {
   if (Active()) throw EEngineError("Error in TEasyDataset.InternalRenameTable - table is opened.");
   SetConnectionFlag(1, true);
   try {
-    TAbstractPlainFileSystem* store = database_->Store();
+    TAbstractPlainFileSystem* store = TableStore(true);
     if (TableBusy(store, tableName_)) throw EEngineError("TEasyDataSet.InternalRenameTable - Table is busy, table " + tableName_);
     if (!store->FileExists(tableName_ + ".dat"))
       throw EEngineError("TEasyDataset.OpenTable - table \"" + tableName_ + "\" does not exist.");
@@ -584,7 +639,46 @@ void TEasyDataset::DeleteIndex(const std::string& name) {
   }
   if (!wasOpen) Close();
 }
-void TEasyDataset::SaveTable() { NotAvailable("SaveTable"); }
+bool TEasyDataset::InMemoryCopy() const {
+  TAbstractPlainFileSystem* own = database_ ? database_->Store() : nullptr;
+  if (!inMemory_ || !own || own->Kind() == pfsMemory || !database_->Manager()) return false;
+  // A container that is itself held in memory serves the memory requests of its database.
+  auto* container = dynamic_cast<TESFSPlainFileSystem*>(own);
+  return !(container && container->InMemory());
+}
+
+TAbstractPlainFileSystem* TEasyDataset::TableStore(bool load) {
+  TAbstractPlainFileSystem* own = database_ ? database_->Store() : nullptr;
+  if (!InMemoryCopy()) return own;
+  TAbstractPlainFileSystem* memory = easy_store::MemoryStoreOf(database_->Manager()->Location());
+  if (!memory) throw EEngineError("TEasyDataset.OpenTable - error.");
+  // The first in-memory open of a stored table copies it into memory.
+  if (load && !tableName_.empty() && !memory->FileExists(tableName_ + ".dat") && own->FileExists(tableName_ + ".dat"))
+    CopyTableFiles(own, memory, tableName_);
+  return memory;
+}
+
+void TEasyDataset::SaveTable() {
+  TOperationScope scope(this);
+  if (!Table()) throw EEngineError("TEasyDataset.InternalSaveTable - table is not opened.");
+  if (!InMemoryCopy()) throw EEngineError("TEasyDataset.InternalSaveTable - table is not in in-memory mode.");
+  CheckBrowseMode();
+  Table()->SaveInMemoryTable(database_->Store());
+}
+
+int32_t TEasyDataset::LastAutoInc() {
+  TOperationScope scope(this);
+  if (!Table()) throw EEngineError("Error in TEasyDataset.LastAutoInc - table is not opened.");
+  return Table()->LastID();
+}
+
+void TEasyDataset::SetLastAutoInc(int32_t value) {
+  TOperationScope scope(this);
+  if (!Table()) throw EEngineError("Error in TEasyDataset.SetLastAutoInc - table is not opened.");
+  if (!GetCanModify()) throw EEngineError("Error in TEasyDataset.SetLastAutoInc - table is read only.");
+  CheckBrowseMode();
+  Table()->SetLastID(value);
+}
 
 
 int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -751,11 +845,13 @@ void TEasyDataset::InternalOpen() {
   try {
     TAbstractPlainFileSystem* store = database_ ? database_->Store() : nullptr;
     if (!store) throw EEngineError("TEasyDataset.OpenTable - error.");
+    store = TableStore(true);
     effectiveReadOnly_ = database_->ReadOnly() || (database_->Manager() && database_->Manager()->ReadOnly());
     TTableOpenParams params;
     params.Password = password_;
     params.ReadOnly = readOnly_ || effectiveReadOnly_;
     params.CacheEnabled = cacheEnabled_;
+    params.InMemory = store->Kind() == pfsMemory;
     auto cursor = std::make_unique<TEasyTableCursor>();
     cursor->Table = AcquireTable(store, tableName_, params);
     cursor_ = std::move(cursor);
@@ -780,6 +876,8 @@ void TEasyDataset::InternalOpen() {
     cursor_->BlobDirty.assign(static_cast<size_t>(FieldDefs().Count()), false);
 
     LoadIndexDefs();
+    restructureFieldDefs_ = FieldDefs();
+    restructureIndexDefs_ = IndexDefs();
     cursor_->CurrentIndex = t->IndexCount() > 0 ? 0 : -1;
     // The visible records are built once the fields exist (DoAfterOpenFields): a filter
     // handler reads them.
@@ -1171,7 +1269,11 @@ void TEasyDataset::SetFieldData(TField* field, const TVariant& value) {
     TDataSet::SetFieldData(field, value);
     return;
   }
-  if (cursor_ && cursor_->HasIdField && field->FieldNo() == cursor_->StoredFields + 1) return;  // the identifier
+  if (cursor_ && cursor_->HasIdField && field->FieldNo() == cursor_->StoredFields + 1) {
+    // The identifier is the engine's; only its own copy operations write it.
+    if (allowIdWrite_) TDataSet::SetFieldData(field, value);
+    return;
+  }
   TVariant v = value;
   // A date 0 (or a date-time on day 0) is stored as NULL.
   if (!v.IsNullOrEmpty() && (field->DataType() == ftDate || field->DataType() == ftDateTime) &&
@@ -1206,8 +1308,21 @@ void TEasyDataset::InternalPost() {
   const TRecordBuffer& b = ActiveBuffer();
   std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
   int32_t recNo = -1;
+  bool explicitId = false;
   if (inserting) {
     t->InitRecordBuffer(image.data());
+    // A copy operation keeps the identifier it wrote (one below 1 gets a new one).
+    if (allowIdWrite_ && cursor_->HasIdField) {
+      const TVariant& given = b.Values[static_cast<size_t>(cursor_->StoredFields)];
+      const int64_t wanted = given.IsNullOrEmpty() ? 0 : given.AsInt64();
+      if (wanted > INT32_MAX)
+        throw EEngineError("Error in TEasyDataSet.InternalPost - record identifier " + std::to_string(wanted) +
+                           " is out of range.");
+      if (wanted >= 1) {
+        t->SetRecordID(image.data(), static_cast<int32_t>(wanted));
+        explicitId = true;
+      }
+    }
   } else {
     // Find the record by its identifier: another dataset may have moved it.
     recNo = b.RecordPosition;
@@ -1238,10 +1353,22 @@ void TEasyDataset::InternalPost() {
 
   // Unique and primary indexes: no other record may have the same key.
   const int32_t id = t->GetRecordID(image.data());
+  // An identifier given to a new record must be free; one above the last identifier always is.
+  bool idChecked = !explicitId || id > t->LastID();
   for (int32_t i = 0; i < t->IndexCount(); ++i) {
     const tblformat::TIndexHeader& h = t->IndexDef(i);
+    const bool onId = h.FieldNumbers.size() == 1 && h.FieldNumbers[0] < 0;
+    if (onId && !idChecked) {
+      std::vector<int32_t> same;
+      t->GetMatchedRecordsArrayInIndex(i, icoEqual, image.data(), false, false, &same);
+      if (!same.empty())
+        throw EDatabaseError("TEasyDataSet.InternalPost - key violation.\r\nTable name = " + Quoted(tableName_) +
+                             ".\r\nUnique index name = " + Quoted(h.IndexName) + ".");
+      idChecked = true;
+      continue;
+    }
     if (!(h.IndexOptions & (tblformat::ixPrimary | tblformat::ixUnique))) continue;
-    if (inserting && h.FieldNumbers.size() == 1 && h.FieldNumbers[0] < 0) continue;  // a new identifier
+    if (inserting && onId) continue;  // a new identifier
     std::vector<int32_t> candidates;
     t->GetMatchedRecordsArrayInIndex(i, icoEqual, image.data(), false, h.CaseBit(0), &candidates);
     std::vector<uint8_t> other(static_cast<size_t>(t->RecordSize()));
@@ -1255,6 +1382,16 @@ void TEasyDataset::InternalPost() {
     }
   }
 
+  if (!idChecked) {
+    // No index on the identifier: look through the records.
+    std::vector<uint8_t> other(static_cast<size_t>(t->RecordSize()));
+    for (int32_t r = 0; r < t->RecordCount(); ++r) {
+      t->ReadRecord(r, other.data());
+      if (t->GetRecordID(other.data()) == id)
+        throw EDatabaseError("TEasyDataSet.InternalPost - key violation.\r\nTable name = " + Quoted(tableName_) +
+                             ".\r\nUnique index name = " + Quoted(t->Header().IDFieldName) + ".");
+    }
+  }
   if (inserting) {
     t->AppendRecord(image.data(), cursor_->CurrentIndex);
     recNo = t->RecordCount() - 1;
@@ -1314,6 +1451,9 @@ void TEasyDataset::InternalGotoBookmark(const TBookmark& bookmark) {
 
 void TEasyDataset::InternalSetToRecord(const TRecordBuffer& buffer) {
   if (!cursor_ || !buffer.HasBookmark) return;
+  // Positions exist only once the visible records are built.
+  if (cursor_->Suspended > 0)
+    throw ETblException(easy_errors::kVisibleList, "Internal engine error. Cannot create visible records list", Name());
   Synchronize(*this, cursor_.get());
   auto& c = *cursor_;
   TEasyDataManager* t = c.Table;
@@ -1401,6 +1541,9 @@ void TZovuDevir::SetTableName(const std::string& name) {
   if (name == tableName_) return;
   Close();
   tableName_ = name;
+  // The restructure definitions belong to the table they were read from.
+  RestructureFieldDefs().Clear();
+  RestructureIndexDefs().Clear();
 }
 
 std::vector<std::string> TZovuDevir::IndexNames() {
@@ -1420,7 +1563,23 @@ const std::string& TZovuDevir::MasterFields() const { return masterLink_.FieldNa
 
 void TZovuDevir::SetMasterFields(const std::string& fields) { masterLink_.SetFieldNames(fields); }
 
+TCompressionLevel TZovuDevir::BLOBCompression() const {
+  if (TEasyDataManager* t = Table()) return t->CompressionMode() != 0 ? clDefault : clNone;
+  return blobCompression_;
+}
+
+int TZovuDevir::BLOBBlockSize() const {
+  if (TEasyDataManager* t = Table()) return t->BlockSize();
+  return blobBlockSize_;
+}
+
+bool TZovuDevir::Encrypted() const {
+  if (TEasyDataManager* t = Table()) return t->Encrypted();
+  return encrypted_;
+}
+
 bool TZovuDevir::AutoIndexes() {
+  if (!Active()) return autoIndexes_;
   int count = 0;
   for (int i = 0; i < IndexDefs().Count(); ++i)
     if (!IndexDefs()[i].Name.empty() && IndexDefs()[i].Name[0] == '@') ++count;
@@ -1428,11 +1587,13 @@ bool TZovuDevir::AutoIndexes() {
 }
 
 bool TZovuDevir::Exists() {
-  if (Table()) return Database()->Store()->FileExists(tableName_ + ".dat");
+  if (Table()) return TableStore(false)->FileExists(tableName_ + ".dat");
   SetConnectionFlag(1, true);
   bool exists = false;
   try {
-    TAbstractPlainFileSystem* store = Database() ? Database()->Store() : nullptr;
+    TAbstractPlainFileSystem* store = TableStore(false);
+    // An in-memory dataset also sees the stored table that it would copy into memory.
+    if (store && InMemoryCopy() && !store->FileExists(tableName_ + ".dat")) store = Database()->Store();
     exists = store && !tableName_.empty() && store->FileExists(tableName_ + ".dat");
   } catch (...) {
     SetConnectionFlag(1, false);
@@ -1583,6 +1744,401 @@ void TZovuDevir::MasterChanged() {
 
 void TZovuDevir::MasterDisabled() { MasterChanged(); }
 
+
+// ---------------------------------------------------------------------------------------------
+// Import and restructure
+
+namespace {
+
+// A dataset on another table of the same database as ds (same session, location and memory mode).
+void SameDatabase(const TEasyDataset& ds, TZovuDevir& other, const std::string& table) {
+  other.SetSessionName(ds.SessionName());
+  if (!ds.DatabaseFileName().empty()) {
+    other.SetDatabaseFileName(ds.DatabaseFileName());
+  } else {
+    other.SetDatabaseName(ds.DatabaseName());
+  }
+  other.SetInMemory(ds.InMemory());
+  other.SetTableName(table);
+}
+
+// The names of the indexes that a new table with these fields makes by itself.
+std::vector<std::string> AutomaticIndexNames(const TFieldDefs& fields, bool perField) {
+  std::vector<std::string> names;
+  for (int i = 0; i < fields.Count(); ++i) {
+    const TFieldDef& d = fields[i];
+    if (d.DataType == ftAutoInc) {
+      names.push_back("@" + d.Name);
+      break;
+    }
+  }
+  if (!perField) return names;
+  bool idSeen = false;
+  for (int i = 0; i < fields.Count(); ++i) {
+    const TFieldDef& d = fields[i];
+    if (d.DataType == ftAutoInc && !idSeen) {
+      idSeen = true;
+      continue;
+    }
+    const int type = d.DataType == ftAutoInc ? ftInteger : d.DataType;
+    if (!tblformat::IsIndexableType(type)) continue;
+    names.push_back("@" + d.Name);
+    if (type == ftString || type == ftWideString) names.push_back("@@" + d.Name);
+  }
+  return names;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); });
+}
+
+// Whether every field of an index field list is among the fields.
+bool FieldsPresent(const std::string& list, const TFieldDefs& fields) {
+  for (const std::string& name : SplitFieldList(list))
+    if (fields.IndexOf(name) < 0) return false;
+  return true;
+}
+
+void CopyIndexDef(const TIndexDef& from, TIndexDefs& to) {
+  TIndexDef& d = to.Add(from.Name, from.Fields, from.Options);
+  d.DescFields = from.DescFields;
+  d.CaseInsFields = from.CaseInsFields;
+}
+
+// A graphic value as the platform's picture fields store it: a 10-byte prefix 1, 0, 0, 1, four
+// bytes, "BM".
+bool IsStreamGraphic(const std::string& v) {
+  return v.size() >= 10 && v[0] == 1 && v[1] == 0 && v[2] == 0 && v[3] == 1 && v[8] == 'B' && v[9] == 'M';
+}
+
+// Progress in whole percent, reported only when it changes.
+class TProgress {
+ public:
+  TProgress(TEasyDataset& ds, TaaProgressPhase phase, int total) : ds_(ds), phase_(phase), total_(total) {}
+  void Report(int done) {
+    if (!ds_.OnProgress) return;
+    const int percent = total_ <= 0 ? 100 : static_cast<int>(int64_t(done) * 100 / total_);
+    if (percent == last_) return;
+    last_ = percent;
+    ds_.OnProgress(ds_, phase_, percent);
+  }
+
+ private:
+  TEasyDataset& ds_;
+  TaaProgressPhase phase_;
+  int total_;
+  int last_ = -1;
+};
+
+// Fills the active record of target from the current record of source over the field pairs.
+void CopyFieldValues(const std::vector<std::pair<TField*, TField*>>& pairs) {
+  for (const auto& [from, to] : pairs) {
+    if (from->IsNull()) continue;
+    TVariant v = from->Value();
+    // Large integers and identifiers keep their full value; everything else converts by the
+    // target field's type.
+    if (IsIntegerType(from->DataType())) v = TVariant(from->AsLargeInt());
+    to->SetValue(v);
+  }
+}
+
+}  // namespace
+
+bool TZovuDevir::ImportTable(TDataSource* source, const TIndexDefs* indexDefs, std::string& message) {
+  TOperationScope scope(this);
+  message.clear();
+  if (!source) throw EEngineError("Error in TEasyDataset.ImportTable - dataSource 0 pointer.");
+  TDataSet* src = source->DataSet();
+  if (!src) throw EEngineError("Error in TEasyDataset.ImportTable - dataSet 0 pointer.");
+  if (src == this) throw EEngineError("Error in TEasyDataset.ImportTable - a table cannot import itself.");
+  if (Active()) throw EEngineError("Error in TEasyDataset.InternalImportTable - table is opened.");
+  const bool sourceWasOpen = src->Active();
+  if (!sourceWasOpen) src->Open();
+  bool ok = true;
+  SetConnectionFlag(1, true);
+  try {
+    TAbstractPlainFileSystem* store = TableStore(false);
+    if (!store) throw EEngineError("TEasyDataset.OpenTable - error.");
+    if (TableBusy(store, tableName_))
+      throw EEngineError("TEasyDataSet.InternalImportTable - Table is busy, table " + tableName_);
+    if (src->FieldCount() == 0) throw EEngineError("Error in TEasyDataset.ImportTable - dataSet.FieldDefs 0 pointer.");
+
+    // 1. Field definitions from the source's fields, in order.
+    FieldDefs().Clear();
+    IndexDefs().Clear();
+    std::vector<std::string> skipped;
+    std::vector<TField*> sourceFields;
+    src->First();
+    for (int i = 0; i < src->FieldCount(); ++i) {
+      TField* f = src->Fields()[i];
+      if (f->FieldKind() != fkData) continue;
+      std::string name = f->FieldName();
+      if (name.size() > 253) {
+        name.resize(253);
+        message += "Field name longer than 253 chars is not supported! FieldName = " + name + " is truncated.\r\n";
+      }
+      TFieldType type = f->DataType();
+      int size = 0;
+      switch (type) {
+        case ftString: case ftWideString: case ftBytes: size = f->Size(); break;
+        case ftFloat: case ftCurrency: size = f->Size(); break;
+        case ftBCD: type = ftFloat; break;
+        case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftLargeint: case ftDate: case ftTime:
+        case ftDateTime: case ftAutoInc: case ftFmtMemo: case ftGraphic:
+          break;
+        case ftBlob: case ftMemo:
+          // A picture in the first record makes the field a picture field.
+          if (!src->IsEmpty() && IsStreamGraphic(f->AsString())) type = ftGraphic;
+          break;
+        default:
+          skipped.push_back(f->FieldName());
+          ok = false;
+          message += "Field type not supported! FieldName = " + f->FieldName() + ". Field skipped.\r\n";
+          continue;
+      }
+      FieldDefs().Add(name, type, size, f->Required());
+      sourceFields.push_back(f);
+    }
+    if (FieldDefs().Count() == 0) {
+      message += "All fields in table were skipped, so table is also skipped.\r\n";
+      throw EEngineError("Cannot create table without fields");
+    }
+    // 2. Index definitions, without those over skipped fields and those the table makes itself.
+    if (indexDefs) {
+      const std::vector<std::string> automatic = AutomaticIndexNames(FieldDefs(), AutoIndexes());
+      for (int i = 0; i < indexDefs->Count(); ++i) {
+        const TIndexDef& d = (*indexDefs)[i];
+        bool usesSkipped = false;
+        for (const std::string& n : SplitFieldList(d.Fields)) usesSkipped = usesSkipped || Contains(skipped, n);
+        if (usesSkipped) {
+          ok = false;
+          message += "Index contains skipped field! IndexName = " + d.Name + ". Index skipped.\r\n";
+          continue;
+        }
+        if (Contains(automatic, d.Name)) continue;
+        CopyIndexDef(d, IndexDefs());
+      }
+    }
+    // 3. Create and open.
+    try {
+      CreateTable();
+    } catch (const std::exception&) {
+      message += "Table cannot be created!\r\n";
+      SetConnectionFlag(1, false);
+      if (!sourceWasOpen) src->Close();
+      return false;
+    }
+    try {
+      Open();
+    } catch (const std::exception&) {
+      message += "Table cannot be opened!\r\n";
+      SetConnectionFlag(1, false);
+      if (!sourceWasOpen) src->Close();
+      return false;
+    }
+    // 4. Copy. The source's AutoInc value becomes the record's identifier; the table's last
+    // identifier only grows, whatever order the records come in.
+    std::vector<std::pair<TField*, TField*>> pairs;
+    for (TField* f : sourceFields) {
+      TField* to = FieldDefs().Count() > 0 ? FindField(f->FieldName().substr(0, 253)) : nullptr;
+      if (to) pairs.push_back({f, to});
+    }
+    TProgress progress(*this, aappImport, src->RecordCount());
+    int done = 0;
+    allowIdWrite_ = true;
+    try {
+      for (src->First(); !src->Eof(); src->Next()) {
+        progress.Report(done);
+        ++done;
+        Append();
+        try {
+          CopyFieldValues(pairs);
+          Post();
+        } catch (const std::exception&) {
+          ok = false;
+          message += "Insert records error, record number = !" + std::to_string(done) + "\r\n";
+          try {
+            Post();
+          } catch (const std::exception&) {
+            Cancel();
+          }
+        }
+      }
+    } catch (...) {
+      allowIdWrite_ = false;
+      throw;
+    }
+    allowIdWrite_ = false;
+    progress.Report(done);
+    if (OnProgress) OnProgress(*this, aappImport, 100);
+    Close();
+  } catch (...) {
+    allowIdWrite_ = false;
+    try {
+      Close();
+    } catch (...) {
+    }
+    SetConnectionFlag(1, false);
+    if (!sourceWasOpen) src->Close();
+    throw;
+  }
+  SetConnectionFlag(1, false);
+  if (!sourceWasOpen) src->Close();
+  return ok;
+}
+
+void TZovuDevir::RestructureTable(bool encrypted, const std::string& password, TCompressionLevel compression,
+                                  int blockSize) {
+  TOperationScope scope(this);
+  if (Active()) throw EEngineError("Error in TEasyDataset.InternalRestructureTable - table is opened.");
+  SetConnectionFlag(1, true);
+  try {
+    TAbstractPlainFileSystem* store = TableStore(true);
+    if (!store) throw EEngineError("TEasyDataset.OpenTable - error.");
+    if (TableBusy(store, tableName_))
+      throw EEngineError("TEasyDataSet.InternalRestructureTable - Table is busy, table " + tableName_);
+    if (tableName_.empty() || !store->FileExists(tableName_ + ".dat"))
+      throw EEngineError("TEasyDataset.OpenTable - table \"" + tableName_ + "\" does not exist.");
+    auto freeName = [&](const std::string& base) {
+      std::string name = base;
+      for (int i = 0; store->FileExists(name + ".dat") || store->FileExists(name + ".idx"); ++i)
+        name = base + std::to_string(i);
+      return name;
+    };
+    const std::string work = freeName(tableName_ + "_restructure");
+    const std::string backup = freeName(tableName_ + "_backup");
+
+    // The table is only read: it stays as it is until the new one is complete.
+    TZovuDevir old;
+    SameDatabase(*this, old, tableName_);
+    old.SetPassword(Password());
+    old.SetReadOnly(true);
+    old.Open();
+    const bool given = RestructureFieldDefs().Count() > 0;
+    const TFieldDefs fields = given ? RestructureFieldDefs() : old.RestructureFieldDefs();
+    const TIndexDefs indexes = given ? RestructureIndexDefs() : old.RestructureIndexDefs();
+
+    // The new structure: every index is kept (the automatic ones of the new table are made by the
+    // table itself); an index over a field that is gone goes with it.
+    TZovuDevir next;
+    SameDatabase(*this, next, work);
+    for (int i = 0; i < fields.Count(); ++i)
+      next.FieldDefs().Add(fields[i].Name, fields[i].DataType, fields[i].Size, fields[i].Required);
+    const std::vector<std::string> automatic = AutomaticIndexNames(fields, autoIndexes_);
+    for (int i = 0; i < indexes.Count(); ++i) {
+      const TIndexDef& d = indexes[i];
+      if (Contains(automatic, d.Name) || !FieldsPresent(d.Fields, fields)) continue;
+      CopyIndexDef(d, next.IndexDefs());
+    }
+    next.SetEncrypted(encrypted);
+    next.SetPassword(password);
+    next.SetBLOBCompression(compression);
+    next.SetBLOBBlockSize(blockSize);
+    next.SetAutoIndexes(autoIndexes_);
+
+    // Whatever is found under the work name when giving up is ours: the name was free.
+    bool created = true;
+    auto abandon = [&] {
+      try {
+        next.Close();
+      } catch (...) {
+      }
+      try {
+        old.Close();
+      } catch (...) {
+      }
+      if (created) {
+        try {
+          TEasyDataManager doomed(store, work);
+          doomed.DeleteTable();
+        } catch (...) {
+        }
+      }
+    };
+    try {
+      next.CreateTable();
+      next.Open();
+    } catch (const std::exception& e) {
+      abandon();
+      throw EEngineError(std::string("Error in TEasyDataset.RestructureTable - ") + e.what());
+    }
+    try {
+      // Each field goes to the new field of its name, or to the new field at its position when
+      // that one took a new name (a name the table does not have) and keeps the type.
+      std::vector<std::pair<TField*, TField*>> pairs;
+      for (int i = 0; i < old.FieldCount(); ++i) {
+        TField* from = old.Fields()[i];
+        TField* to = next.FindField(from->FieldName());
+        if (!to && i < next.FieldCount()) {
+          TField* candidate = next.Fields()[i];
+          if (!old.FindField(candidate->FieldName()) && candidate->DataType() == from->DataType()) to = candidate;
+        }
+        if (to) pairs.push_back({from, to});
+      }
+      TProgress progress(*this, aappRestructure, old.RecordCount());
+      int done = 0;
+      next.allowIdWrite_ = true;
+      for (old.First(); !old.Eof(); old.Next()) {
+        progress.Report(done++);
+        next.Append();
+        CopyFieldValues(pairs);
+        next.Post();
+      }
+      next.allowIdWrite_ = false;
+      // Closing writes the new table out: a failure to write shows here, before any rename.
+      next.Close();
+      old.Close();
+    } catch (const std::exception& e) {
+      abandon();
+      throw EEngineError(std::string("Error in TEasyDataset.RestructureTable - error while saving data. Restructure aborted. ") +
+                         e.what());
+    }
+
+    // The swap: the table steps aside under the backup name, the new one takes its name, the
+    // backup goes. Should the new table not take the name, the table gets its name back.
+    {
+      TEasyDataManager current(store, tableName_);
+      try {
+        current.RenameTable(backup);
+      } catch (const std::exception& e) {
+        try {
+          current.RenameTable(tableName_);
+        } catch (...) {
+        }
+        abandon();
+        throw EEngineError(std::string("Error in TEasyDataset.RestructureTable - ") + e.what());
+      }
+      TEasyDataManager done(store, work);
+      try {
+        done.RenameTable(tableName_);
+      } catch (const std::exception& e) {
+        try {
+          done.RenameTable(work);
+        } catch (...) {
+        }
+        try {
+          current.RenameTable(tableName_);
+        } catch (...) {
+        }
+        abandon();
+        throw EEngineError(std::string("Error in TEasyDataset.RestructureTable - ") + e.what());
+      }
+      try {
+        TEasyDataManager doomed(store, backup);
+        doomed.DeleteTable();
+      } catch (...) {
+        // The table is restructured; a backup that cannot be deleted stays beside it.
+      }
+    }
+    FieldDefs() = fields;
+    IndexDefs() = next.IndexDefs();
+    if (OnProgress) OnProgress(*this, aappRestructure, 100);
+  } catch (...) {
+    SetConnectionFlag(1, false);
+    throw;
+  }
+  SetConnectionFlag(1, false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TEasyQuery
@@ -1806,6 +2362,19 @@ static TField* IdentifierField(TDataSet& t) {
   return last->DataType() == ftAutoInc ? last : nullptr;
 }
 
+// PRIMARY KEY (a, b): an index "PK_" + the first key field + a random number (another while that
+// name is taken), over the key fields, with option ixPrimary.
+static void AddPrimaryKey(const TEasyDDLTableManipulation& c, TIndexDefs& indexes) {
+  if (c.primaryKey.empty()) return;
+  std::string name;
+  do {
+    name = "PK_" + c.primaryKey[0] + std::to_string(platform::RandomBelow(0x7FFFFFFF));
+  } while (indexes.IndexOf(name) >= 0);
+  std::string fields;
+  for (const std::string& k : c.primaryKey) fields += (fields.empty() ? "" : ",") + k;
+  indexes.Add(name, fields, ixPrimary);
+}
+
 void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
   TStatementContext context(params_);
   switch (statement.kind) {
@@ -1948,8 +2517,6 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
     }
     case TSQLStatementKind::CreateTable: {
       const auto& c = static_cast<const TEasyDDLTableManipulation&>(statement);
-      if (c.lastAutoInc != 0 || c.autoIndexes)
-        throw EEngineError("TEasyQuery.ExecSQL - LASTAUTOINC and AUTOINDEXES are not supported yet.");
       TZovuDevir t;
       SetUpTarget(*this, t, c.tableName, c.password, c.memory, false);
       if (t.Exists())
@@ -1963,16 +2530,15 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
         if (c.blobCompression > 0) t.SetBLOBCompression(static_cast<TCompressionLevel>(c.blobCompression - 1));
         if (c.blobBlockSize > 0) t.SetBLOBBlockSize(c.blobBlockSize);
         t.SetEncrypted(!c.password.empty());
-        if (!c.primaryKey.empty()) {
-          std::string name;
-          do {
-            name = "PK_" + c.primaryKey[0] + std::to_string(platform::RandomBelow(0x7FFFFFFF));
-          } while (t.IndexDefs().IndexOf(name) >= 0);
-          std::string fields;
-          for (const std::string& k : c.primaryKey) fields += (fields.empty() ? "" : ",") + k;
-          t.IndexDefs().Add(name, fields, ixPrimary);
-        }
+        t.SetAutoIndexes(c.autoIndexes);
+        AddPrimaryKey(c, t.IndexDefs());
         t.CreateTable();
+        if (c.lastAutoInc != 0) {
+          // The next automatic identifier is LASTAUTOINC + 1.
+          t.Open();
+          t.SetLastAutoInc(static_cast<int32_t>(std::clamp<int64_t>(c.lastAutoInc, 0, INT32_MAX)));
+          t.Close();
+        }
       } catch (const std::exception& e) {
         throw ETblException(2014, std::string("Error creating table: '") + e.what() + "'", Name());
       }
@@ -2011,8 +2577,79 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
       t.DeleteIndex(c.indexName);
       return;
     }
+    case TSQLStatementKind::AlterTable: {
+      const auto& c = static_cast<const TEasyDDLAlterTable&>(statement);
+      try {
+        TZovuDevir t;
+        SetUpTarget(*this, t, c.tableName, c.password, c.memory);
+        TFieldDefs& fields = t.RestructureFieldDefs();
+        TIndexDefs& indexes = t.RestructureIndexDefs();
+        auto sizeOf = [](const TEasyFieldDef& f) {
+          const auto type = static_cast<TFieldType>(f.type);
+          return type == ftString || type == ftBytes || type == ftWideString ? f.size : 0;
+        };
+        if (c.operation == 0) {  // ADD
+          for (const TEasyFieldDef& f : c.fields)
+            fields.Add(f.name, static_cast<TFieldType>(f.type), sizeOf(f), f.nullable == TEasyFieldDef::Nullable::NotNull);
+        } else if (c.operation == 1) {  // DROP: absent names are ignored
+          TFieldDefs kept;
+          for (int i = 0; i < fields.Count(); ++i) {
+            const TFieldDef& d = fields[i];
+            const bool dropped = std::any_of(c.fields.begin(), c.fields.end(),
+                                             [&](const TEasyFieldDef& f) { return SameName(f.name, d.Name); });
+            if (!dropped) kept.Add(d.Name, d.DataType, d.Size, d.Required);
+          }
+          fields = kept;
+        } else {  // MODIFY
+          for (const TEasyFieldDef& f : c.fields) {
+            const int at = fields.IndexOf(f.name);
+            if (at < 0) throw ETblException(2048, "Field '" + f.name + "' not found");
+            TFieldDef& d = fields[at];
+            if (f.type != TSQLFieldType::None) {
+              d.DataType = static_cast<TFieldType>(f.type);
+              d.Size = sizeOf(f);
+            }
+            if (f.nullable != TEasyFieldDef::Nullable::NotGiven) d.Required = f.nullable == TEasyFieldDef::Nullable::NotNull;
+          }
+        }
+        // The primary key is made again from the statement (ADD and MODIFY), or goes.
+        TIndexDefs keptIndexes;
+        bool primaryRemoved = false;
+        for (int i = 0; i < indexes.Count(); ++i) {
+          if (!primaryRemoved && (indexes[i].Options & ixPrimary)) {
+            primaryRemoved = true;
+            continue;
+          }
+          TIndexDef& d = keptIndexes.Add(indexes[i].Name, indexes[i].Fields, indexes[i].Options);
+          d.DescFields = indexes[i].DescFields;
+          d.CaseInsFields = indexes[i].CaseInsFields;
+        }
+        indexes = keptIndexes;
+        if (c.operation != 1) AddPrimaryKey(c, indexes);
+        // Settings of the new structure: the statement's, else the table's own.
+        const int32_t lastId = c.lastAutoInc != 0 ? static_cast<int32_t>(std::clamp<int64_t>(c.lastAutoInc, 0, INT32_MAX))
+                                                  : t.LastAutoInc();
+        const int blockSize = c.blobBlockSize > 0 ? c.blobBlockSize : t.BLOBBlockSize();
+        const TCompressionLevel compression =
+            c.blobCompression > 0 ? static_cast<TCompressionLevel>(c.blobCompression - 1) : t.BLOBCompression();
+        const std::string password = c.newPasswordGiven ? c.newPassword : c.password;
+        t.SetAutoIndexes(c.autoIndexes);
+        t.Close();
+        t.RestructureTable(!password.empty(), password, compression, blockSize);
+        if (lastId != 0) {
+          // The identifier sequence goes on where it stood.
+          t.SetPassword(password);
+          t.Open();
+          t.SetLastAutoInc(lastId);
+          t.Close();
+        }
+      } catch (const std::exception& e) {
+        throw ETblException(2047, std::string("Error dropping column(s): '") + e.what() + "'", Name());
+      }
+      return;
+    }
     default:
-      throw EEngineError("TEasyQuery.ExecSQL - ALTER TABLE is not supported yet.");
+      throw EEngineError("TEasyQuery.ExecSQL - this statement is not supported.");
   }
 }
 

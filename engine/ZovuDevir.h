@@ -24,6 +24,9 @@ class TEasyTableCursor;
 
 enum TCompressionLevel { clNone, clFastest, clDefault, clMax };
 
+// What a progress report is about.
+enum TaaProgressPhase { aappImport, aappRestructure };
+
 // Native error codes of the dataset layer.
 namespace easy_errors {
 constexpr int kTableNotOpened = 7;
@@ -78,6 +81,11 @@ class TEasyDataset : public TDataSet {
   void SetDatabaseName(const std::string& name);
   const std::string& DatabaseFileName() const { return databaseFileName_; }
   void SetDatabaseFileName(const std::string& fileName);
+  // Open the table in the memory store of the database location: on a folder or container
+  // database the table is copied into memory when it is first opened there and stays there while
+  // the database is connected. Changing it on an open dataset closes and reopens it; leaving
+  // memory writes the in-memory table back to the database's own store first (and drops the
+  // memory copy when no other dataset uses it).
   bool InMemory() const { return inMemory_; }
   void SetInMemory(bool value);
   // The database the open dataset uses (nullptr while closed).
@@ -100,7 +108,19 @@ class TEasyDataset : public TDataSet {
   // The stored table the dataset reads.
   const std::string& TableName() const { return tableName_; }
 
-  std::function<void(TEasyDataset&, int percent)> OnProgress;
+  // Progress of ImportTable and RestructureTable: 0 to 100.
+  std::function<void(TEasyDataset&, TaaProgressPhase phase, int percent)> OnProgress;
+
+  // Copies of the table's field list (the record identifier field included, as AutoInc) and
+  // index list, made when the dataset opens and kept after it closes; ALTER TABLE edits them and
+  // RestructureTable builds the new structure from them.
+  TFieldDefs& RestructureFieldDefs() { return restructureFieldDefs_; }
+  TIndexDefs& RestructureIndexDefs() { return restructureIndexDefs_; }
+
+  // The open table's last record identifier (the next new record gets it + 1). Setting it never
+  // goes below an identifier that a record has, so identifiers stay unique.
+  int32_t LastAutoInc();
+  void SetLastAutoInc(int32_t value);
   std::function<void(TEasyDataset&, int kind, TDataAction& action)> OnUpdateRecord;
 
   // Re-evaluates the visible records (master, Filter) keeping the cursor's record if it stays.
@@ -133,6 +153,8 @@ class TEasyDataset : public TDataSet {
   void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
                 const std::string& descFields = {}, const std::string& caseInsFields = {});
   void DeleteIndex(const std::string& name);
+  // Writes an open in-memory table (InMemory on a folder or container database) to the
+  // database's own store.
   void SaveTable();
 
   bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
@@ -193,6 +215,15 @@ class TEasyDataset : public TDataSet {
   // Names of the fields of index i in order (the identifier by its field name).
   std::vector<std::string> IndexFieldList(int i) const;
 
+  // The store the table lives in: the database's own, or its memory store for an in-memory
+  // dataset (the table is copied there first when load is set and it is not there yet).
+  TAbstractPlainFileSystem* TableStore(bool load);
+  // Whether the dataset keeps its table in memory beside a folder or container store.
+  bool InMemoryCopy() const;
+  // While set, the record identifier field can be written and an inserted record keeps the
+  // identifier written to it (the engine's own copy operations).
+  bool allowIdWrite_ = false;
+
   // Used by the table and query classes.
   std::string tableName_;
   bool queryReadOnly_ = false;
@@ -221,6 +252,8 @@ class TEasyDataset : public TDataSet {
   bool bdeLikeFilter_ = false;
   TEasyDatabase* database_ = nullptr;
   int connectionFlags_ = 0;
+  TFieldDefs restructureFieldDefs_;
+  TIndexDefs restructureIndexDefs_;
   void LoadIndexDefs();
   void StartKey(int buffer, bool clear);
   // Sign of (record's key - key buffer's key) over the first count fields of the current index.
@@ -255,17 +288,34 @@ class TZovuDevir : public TEasyDataset {
   void SetMasterFields(const std::string& fields);
   TDataSource* GetDataSource() const override { return MasterSource(); }
 
-  // Creation settings.
-  TCompressionLevel BLOBCompression() const { return blobCompression_; }
+  // Creation settings; while open, the compression, block size and encryption read the table's own.
+  TCompressionLevel BLOBCompression() const;
   void SetBLOBCompression(TCompressionLevel level) { blobCompression_ = level; }
-  int BLOBBlockSize() const { return blobBlockSize_; }
+  int BLOBBlockSize() const;
   void SetBLOBBlockSize(int size) { blobBlockSize_ = size; }
-  bool Encrypted() const { return encrypted_; }
+  bool Encrypted() const;
   void SetEncrypted(bool value) { encrypted_ = value; }
   bool StoreDefs() const { return storeDefs_; }
   void SetStoreDefs(bool value) { storeDefs_ = value; }
-  // While open: the table has more than one index whose name begins with "@".
+  // While open: the table has more than one index whose name begins with "@". While closed: the
+  // creation setting (a new table gets an index per field, and a case-insensitive one per text).
   bool AutoIndexes();
+  void SetAutoIndexes(bool value) { autoIndexes_ = value; }
+
+  // Creates this (closed, unused) table from the source's field definitions and the given index
+  // definitions (none: no indexes but the identifier's) and copies the source's records. Fields
+  // and indexes that cannot be taken over are skipped with a line in message; the answer is
+  // false when anything was skipped or failed. Each copied record keeps the source's AutoInc
+  // value as its identifier; the last identifier only ever grows, so records imported out of
+  // order never lead to a repeated identifier later.
+  bool ImportTable(TDataSource* source, const TIndexDefs* indexDefs, std::string& message);
+  // Rebuilds this (closed, unused) table with the structure of RestructureFieldDefs and
+  // RestructureIndexDefs (taken from the table when they are empty) and the given settings,
+  // keeping its records: each field's values go to the field of the same name, converted to its
+  // type, or to the field at the same position that took a new name. The new table is written
+  // under a temporary name and takes the table's name only when complete, so a failure leaves
+  // the table as it was, under its own name, with all its records.
+  void RestructureTable(bool encrypted, const std::string& password, TCompressionLevel compression, int blockSize);
 
  private:
   void MasterChanged();
@@ -288,6 +338,7 @@ class TZovuDevir : public TEasyDataset {
   int blobBlockSize_ = 512;
   bool encrypted_ = false;
   bool storeDefs_ = false;
+  bool autoIndexes_ = false;
 };
 
 class TEasyQuery : public TEasyDataset, private TSQLStatementRunner {

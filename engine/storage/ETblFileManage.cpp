@@ -362,38 +362,57 @@ void TDiskPlainFileSystem::ListFiles(const std::string& extension, std::vector<s
 // ---------------------------------------------------------------------------------------------
 // TMemoryPlainFileSystem
 
+TMemoryPlainFileSystem::TKeptFile* TMemoryPlainFileSystem::FindKept(const std::string& name) {
+  for (TKeptFile& k : kept_)
+    if (SameFileName(k.Name, name)) return &k;
+  return nullptr;
+}
+
 std::unique_ptr<TAbstractFile> TMemoryPlainFileSystem::OpenFile(const std::string& name, bool create, bool readOnly,
                                                                 bool exclusive) {
   auto* existing = dynamic_cast<TMemoryFile*>(FindOpenFile(name));
-  auto file = std::make_unique<TMemoryFile>(existing ? existing->FileName() : name, this);
+  TKeptFile* kept = existing ? nullptr : FindKept(name);
+  const std::string actual = existing ? existing->FileName() : kept ? kept->Name : name;
+  auto file = std::make_unique<TMemoryFile>(actual, this);
   file->SetReadOnly(readOnly);
   file->SetExclusive(exclusive);
-  if (existing) {
-    file->data_ = existing->data_;
+  if (existing || kept) {
+    file->data_ = existing ? existing->data_ : kept->Data;
     file->open_ = true;
     if (create) file->data_->clear();
   } else {
     file->Open(create);
+    if (keepFiles_) kept_.push_back({actual, file->data_});
   }
   RegisterFile(file.get());
   return file;
 }
 
-bool TMemoryPlainFileSystem::DeleteFile(const std::string& name) { return FindOpenFile(name) == nullptr; }
-
-bool TMemoryPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
-  if (!FindOpenFile(oldName) || (FindOpenFile(newName) && !SameFileName(oldName, newName))) return false;
-  for (TAbstractFile* f : openFiles_)
-    if (SameFileName(f->FileName(), oldName)) static_cast<TMemoryFile*>(f)->name_ = newName;
+bool TMemoryPlainFileSystem::DeleteFile(const std::string& name) {
+  if (FindOpenFile(name)) return false;
+  kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const TKeptFile& k) { return SameFileName(k.Name, name); }),
+              kept_.end());
   return true;
 }
 
-bool TMemoryPlainFileSystem::FileExists(const std::string& name) { return FindOpenFile(name) != nullptr; }
+bool TMemoryPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
+  if (!FileExists(oldName) || (FileExists(newName) && !SameFileName(oldName, newName))) return false;
+  for (TAbstractFile* f : openFiles_)
+    if (SameFileName(f->FileName(), oldName)) static_cast<TMemoryFile*>(f)->name_ = newName;
+  if (TKeptFile* k = FindKept(oldName)) k->Name = newName;
+  return true;
+}
+
+bool TMemoryPlainFileSystem::FileExists(const std::string& name) {
+  return FindOpenFile(name) != nullptr || FindKept(name) != nullptr;
+}
 
 void TMemoryPlainFileSystem::ListFiles(const std::string& extension, std::vector<std::string>& names) {
   names.clear();
-  for (TAbstractFile* f : openFiles_) {
-    const std::string& n = f->FileName();
+  std::vector<std::string> all;
+  for (TAbstractFile* f : openFiles_) all.push_back(f->FileName());
+  for (const TKeptFile& k : kept_) all.push_back(k.Name);
+  for (const std::string& n : all) {
     if (!EndsWithExtension(n, extension)) continue;
     std::string bare = n.substr(0, n.size() - extension.size());
     if (std::none_of(names.begin(), names.end(), [&](const std::string& x) { return SameFileName(x, bare); }))

@@ -256,19 +256,36 @@ class TESFSPlainFileSystem : public TAbstractPlainFileSystem {
 
 // Store kind 3: files in memory. Opening a name that is open gives a new object over the same
 // bytes (emptied when creating, at position 0, with the read-only flag asked for); otherwise a
-// new memory file is created. The bytes live while any object of that name is open. ListFiles
-// lists the open names that end in the extension, each once and without the extension, as the
-// other stores do.
+// new memory file is created. ListFiles lists the names that end in the extension, each once and
+// without the extension, as the other stores do.
+//
+// How long the bytes live: a store made on its own keeps a file while any object of that name is
+// open. A store that keeps its files (SetKeepFiles, as the registry's stores of database
+// locations do) keeps every file it made until it is deleted or the store itself goes, so that a
+// table in memory outlives its last dataset as long as its database is connected; opening such a
+// file without creating it reopens its bytes.
 class TMemoryPlainFileSystem : public TAbstractPlainFileSystem {
  public:
   explicit TMemoryPlainFileSystem(const std::string& name) : TAbstractPlainFileSystem(name, pfsMemory) {}
+
+  void SetKeepFiles(bool keep) { keepFiles_ = keep; }
+  bool KeepFiles() const { return keepFiles_; }
 
   std::unique_ptr<TAbstractFile> OpenFile(const std::string& name, bool create, bool readOnly,
                                           bool exclusive) override;
   bool DeleteFile(const std::string& name) override;  // false while open; true when nothing is left
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
-  bool FileExists(const std::string& name) override;  // open under that name
+  bool FileExists(const std::string& name) override;  // open (or kept) under that name
   void ListFiles(const std::string& extension, std::vector<std::string>& names) override;
+
+ private:
+  struct TKeptFile {
+    std::string Name;
+    std::shared_ptr<std::vector<uint8_t>> Data;
+  };
+  TKeptFile* FindKept(const std::string& name);
+  bool keepFiles_ = false;
+  std::vector<TKeptFile> kept_;
 };
 
 // One engine-wide registry of stores, guarded by one re-entrant lock.
@@ -281,6 +298,8 @@ class TPFSManager {
   // For kind 2 readOnly reports the store's read-only state. Answers nullptr on any failure.
   TAbstractPlainFileSystem* GetPFSHandle(const std::string& name, const std::string& password, bool inMemory,
                                          bool& readOnly, TPlainFileSystemKind kind);
+  // Frees the store of that name: the container store, or with inMemory the memory store (and
+  // every file it kept).
   void CloseStore(const std::string& name, bool inMemory);
   bool CreateDatabaseFile(const std::string& name, const std::string& password, TDatabaseFileMode mode,
                           bool keepOpen);

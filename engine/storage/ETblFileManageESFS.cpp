@@ -218,9 +218,13 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& name, con
         readOnly = ro;
         break;
       }
-      case pfsMemory:
-        store = std::make_unique<TMemoryPlainFileSystem>(name);
+      case pfsMemory: {
+        // The memory store of a database location keeps its tables until the store is closed.
+        auto memory = std::make_unique<TMemoryPlainFileSystem>(name);
+        memory->SetKeepFiles(true);
+        store = std::move(memory);
         break;
+      }
       default:
         lastFailure_ = "TPFSManager.GetPFSHandle - Unknown store kind " + std::to_string(static_cast<int>(kind));
         return nullptr;
@@ -233,11 +237,12 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& name, con
   }
 }
 
-void TPFSManager::CloseStore(const std::string& name, bool /*inMemory*/) {
+void TPFSManager::CloseStore(const std::string& name, bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  const TPlainFileSystemKind kind = inMemory ? pfsMemory : pfsESFS;
   stores_.erase(std::remove_if(stores_.begin(), stores_.end(),
                                [&](const std::unique_ptr<TAbstractPlainFileSystem>& s) {
-                                 return s->Kind() == pfsESFS && SameFileName(s->Name(), name);
+                                 return s->Kind() == kind && SameFileName(s->Name(), name);
                                }),
                 stores_.end());
 }

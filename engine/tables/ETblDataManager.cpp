@@ -529,6 +529,21 @@ void TEasyDataManager::EmptyTable() {
   SaveIndexes();
 }
 
+void TEasyDataManager::SetLastID(int32_t id) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.SetLastID - table is not opened.");
+  if (readOnly_) throw EEngineError("Error in TEasyDataManager.SetLastID - table is read only.");
+  std::vector<uint8_t> rec(static_cast<size_t>(recordSize_));
+  for (int32_t n = 0; n < header_.RecordCount; ++n) {
+    ReadRecord(n, rec.data());
+    id = std::max(id, GetRecordID(rec.data()));
+  }
+  if (id == header_.LastID) return;
+  header_.LastID = id;
+  dirty_ = true;
+  FlushBuffers();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Record buffers and records
 

@@ -143,6 +143,9 @@ class TEasyDataManager {
   int32_t RecordCount() const { return header_.RecordCount; }
   int32_t ChangeCount() const { return header_.ChangeCount; }
   int32_t LastID() const { return header_.LastID; }
+  // Sets the identifier that new records follow (the next one is id + 1); never below the highest
+  // identifier a record has, so that no later record can repeat one. Saved with the header.
+  void SetLastID(int32_t id);
   int32_t BlobFieldCount() const { return blobFieldCount_; }
   int32_t BlockSize() const { return blockSize_; }
   bool ReadOnly() const { return readOnly_; }
