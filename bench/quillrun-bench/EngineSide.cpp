@@ -292,8 +292,18 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
     return n;
   });
 
+  // The search tab walks table objects of its own on the four entry tables (no detail tables
+  // follow them), and puts the main window's tables back on their first record at the end.
+  TZovuDevir scheat, swalk, skonsole, sown;
+  for (auto [t, name] : {std::pair{&scheat, "cheat"}, {&swalk, "walk"}, {&skonsole, "konsole"}, {&sown, "own"}}) {
+    attach(*t, name);
+    t->SetIndexFieldNames("Titel");
+    t->Open();
+  }
   measure("search-engine", p, [&] {
-    return searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own});
+    const long long n = searchWalk(p, {&scheat, &swalk, &skonsole, &sown});
+    for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->First();
+    return n;
   });
 
   measure("full-text-scan", p, [&] {
@@ -304,18 +314,13 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
   const std::vector<int> ids = locateIds(p);
   measure("locate", p, [&] { return locateAll(w->cheat, ids); });
 
-  // Where the time of the two record-by-record operations goes: the same work on table objects
-  // without the detail tables that follow the main window's entry tables.
+  // Where the time of the two record-by-record operations goes: the walk on the main window's
+  // linked tables, and locating on a table object without the detail tables that follow `cheat`.
   try {
-    TZovuDevir cheat, walk, konsole, own;
-    for (auto [t, name] : {std::pair{&cheat, "cheat"}, {&walk, "walk"}, {&konsole, "konsole"}, {&own, "own"}}) {
-      attach(*t, name);
-      t->SetIndexFieldNames("Titel");
-      t->Open();
-    }
     long long check = 0;
-    const double searchMs = medianMs(p.runs, [&] { return searchWalk(p, {&cheat, &walk, &konsole, &own}); }, check);
-    const double locateMs = medianMs(p.runs, [&] { return locateAll(cheat, ids); }, check);
+    const double searchMs =
+        medianMs(p.runs, [&] { return searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own}); }, check);
+    const double locateMs = medianMs(p.runs, [&] { return locateAll(scheat, ids); }, check);
     // The main window's linked tables again, with their controls disabled during the walk
     // (the detail tables are told of the position once, when the controls are enabled again).
     const double disabledMs = medianMs(p.runs, [&] {
@@ -324,7 +329,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
       for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->EnableControls();
       return n;
     }, check);
-    std::printf("info engine without detail links: search-engine %.2f ms, locate %.2f ms; "
+    std::printf("info engine: search-engine on the linked tables %.2f ms, locate without detail links %.2f ms; "
                 "search-engine on the linked tables with controls disabled: %.2f ms\n",
                 searchMs, locateMs, disabledMs);
   } catch (const std::exception& e) {
