@@ -1,5 +1,7 @@
 // The engine's datasets: table and query cursors and their links. See ZovuDevir.h.
 #include "engine/ZovuDevir.h"
+#include "engine/EasyQueryResult.h"
+#include "engine/sql/ETblRelationalAlgebra.h"
 
 #include <algorithm>
 #include <climits>
@@ -1407,6 +1409,18 @@ void TEasyDataset::InternalPost() {
   cursor_->BlobCache.clear();
   cursor_->BlobCacheRecord = -1;
 
+  if (allowIdWrite_ && inserting) {
+    // The copy operations only append, to a table nobody else uses: the record joins the end of
+    // the list instead of a rebuild per record (the list is rebuilt when the copy is done).
+    auto& c = *cursor_;
+    c.Visible.push_back(recNo);
+    if (c.PositionOf.size() <= static_cast<size_t>(recNo)) c.PositionOf.resize(static_cast<size_t>(recNo) + 1, -1);
+    c.PositionOf[static_cast<size_t>(recNo)] = static_cast<int>(c.Visible.size()) - 1;
+    c.Cursor = static_cast<int>(c.Visible.size()) - 1;
+    c.LastChange = t->ChangeCount();
+    return;
+  }
+
   // Rebuild and put the cursor on the posted record (or nowhere when it is not visible).
   cursor_->KeepCursor = false;
   RebuildVisible();
@@ -2246,6 +2260,10 @@ void TEasyQuery::RunScript(bool opening) {
 }
 
 void TEasyQuery::RunSelect(const TEasySQLUnion& query, bool last) {
+  if (!IsLiveSelect(query)) {
+    RunMaterialised(query, last);
+    return;
+  }
   TSQLLiveSelect plan = PlanLiveSelect(query);
   if (!plan.databaseName.empty() || plan.memory)
     throw EEngineError("TEasyQuery.Open - a table of another database in FROM is not supported yet.");
@@ -2299,9 +2317,9 @@ class TDatasetRowSource : public TETblRowSource {
 // What the expressions of a data statement may ask of the query.
 class TStatementContext : public TETblQueryContext {
  public:
-  explicit TStatementContext(TParams& params) : params_(params) {}
-  std::unique_ptr<TETblRowSet> RunSubQuery(const TETblQueryExprNode&) override {
-    throw EEngineError("TEasyQuery.ExecSQL - sub-queries are not supported yet.");
+  TStatementContext(TParams& params, const TEasyQuery& query) : params_(params), query_(query) {}
+  std::unique_ptr<TETblRowSet> RunSubQuery(const TETblQueryExprNode& node) override {
+    return RunQueryRows(query_, node);
   }
   int32_t LastAutoInc(const std::string&, const std::string&, bool) override {
     throw EEngineError("TEasyQuery.ExecSQL - LASTAUTOINC is not supported yet.");
@@ -2315,6 +2333,7 @@ class TStatementContext : public TETblQueryContext {
 
  private:
   TParams& params_;
+  const TEasyQuery& query_;
 };
 
 // A statement's value as the field takes it: converted to the field's type first.
@@ -2376,7 +2395,7 @@ static void AddPrimaryKey(const TEasyDDLTableManipulation& c, TIndexDefs& indexe
 }
 
 void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
-  TStatementContext context(params_);
+  TStatementContext context(params_, *this);
   switch (statement.kind) {
     case TSQLStatementKind::Insert: {
       const auto& ins = static_cast<const TEasySQLInsert&>(statement);
@@ -2384,7 +2403,12 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
       // copied into itself gets each of its rows once.
       std::vector<std::vector<TETblValue>> rowsToInsert;
       size_t count = ins.values.size();
-      if (ins.select) {
+      if (ins.select && !IsLiveSelect(*ins.select)) {
+        // A computed source (joins, grouping, computed columns) is run by the relational operators.
+        TETblResultSet source = RunSelectRows(*this, *ins.select);
+        count = source.columns.size();
+        rowsToInsert = std::move(source.rows);
+      } else if (ins.select) {
         const TSQLLiveSelect plan = PlanLiveSelect(*ins.select);
         if (!plan.databaseName.empty() || plan.memory)
           throw EEngineError("TEasyQuery.ExecSQL - a table of another database in FROM is not supported yet.");
@@ -2717,7 +2741,7 @@ void TEasyQuery::InternalOpen() {
     if (!plan_.password.empty()) SetPassword(plan_.password);
     // Every execution settles the read-only flag: a single-table result is editable only on
     // request.
-    queryReadOnly_ = !requestLive_;
+    queryReadOnly_ = !requestLive_ || !resultTable_.empty();
     TEasyDataset::InternalOpen();
   } catch (...) {
     if (!temporaryIndex_.empty()) ForgetTemporaryIndex(temporaryIndex_);
@@ -2788,6 +2812,7 @@ void TEasyQuery::DropResult() {
   rowLimit_ = -1;
   processor_.reset();
   plan_ = TSQLLiveSelect{};
+  DropMaterialised();
 }
 
 void TEasyQuery::InternalClose() {

@@ -390,6 +390,11 @@ class TEasyQuery : public TEasyDataset, private TSQLStatementRunner {
   void DropResult();
   void RunSelect(const TEasySQLUnion& query, bool last) override;
   void RunStatement(const TEasySQLCommand& statement) override;
+  // A query statement that is not shown live: run by the relational operators and, when it is
+  // the result being opened, copied into a temporary in-memory table that the query then shows
+  // (EasyQueryResult.cpp). DropMaterialised deletes that table again.
+  void RunMaterialised(const TEasySQLUnion& query, bool last);
+  void DropMaterialised();
 
   std::unique_ptr<TSQLScriptProcessor> processor_;
   TSQLLiveSelect plan_;
@@ -404,4 +409,6 @@ class TEasyQuery : public TEasyDataset, private TSQLStatementRunner {
   TParams params_;
   TEasyQueryDataLink dataLink_;
   int rowsAffected_ = -1;
+  std::string resultTable_;         // the temporary result table (empty: live result)
+  bool resultMemoryFlag_ = false;   // InMemory as it was before the result table was shown
 };

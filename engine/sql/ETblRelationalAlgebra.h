@@ -86,6 +86,10 @@ class TETblExecutionContext : public TETblQueryContext {
 // Runs a query expression (a SELECT or set operations over SELECTs) into a row set.
 TETblResultSet ExecuteQuery(const TETblQueryExprNode& query, TETblTableSource& tables, TETblQueryContext* outer);
 
+// Runs one SELECT (the source of INSERT ... SELECT) into a row set.
+TETblResultSet ExecuteSelect(const TEasySQLSelect& select, TETblTableSource& tables, TETblQueryContext* outer);
+
 // True when the statement can be shown live on its one stored table: no join, grouping,
 // aggregate, computed column, DISTINCT, INTO, set operation or sub-query.
 bool IsLiveSelect(const TEasySQLUnion& query);
+bool IsLiveSelect(const TEasySQLSelect& select);

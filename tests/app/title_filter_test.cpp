@@ -79,6 +79,13 @@ QStringList Titles(const QTableView* grid, int column) {
   return out;
 }
 
+// Typed text becomes one string literal whatever quotes it holds.
+TEST(SqlStringLiteral, DoublesEverySingleQuote) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "''"}, {"Baldur's Gate", "'Baldur''s Gate'"}, {"''", "''''''"}, {"x' or 'a'='a", "'x'' or ''a''=''a'"}};
+  for (const auto& [text, literal] : cases) EXPECT_EQ(quill::SqlStringLiteral(text), literal) << text;
+}
+
 class TitleFilter : public ::testing::Test {
  protected:
   void SetUp() override {

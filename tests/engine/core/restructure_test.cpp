@@ -29,6 +29,62 @@ std::string ErrorText(const std::function<void()>& op) {
 
 const std::string kCode = std::string("\x01\x00\x02\xFF", 4);
 
+// A read-only dataset over rows held in the test, with any field types (the stored tables have
+// no field type that an import must skip).
+class RowsDataSet : public TDataSet {
+ public:
+  RowsDataSet(std::vector<TFieldDef> defs, std::vector<std::vector<TVariant>> rows)
+      : defs_(std::move(defs)), rows_(std::move(rows)) {}
+  ~RowsDataSet() override { Close(); }
+
+ protected:
+  void InternalOpen() override {
+    FieldDefs().Clear();
+    for (const auto& d : defs_) FieldDefs().Add(d.Name, d.DataType, d.Size, d.Required);
+    open_ = true;
+  }
+  void InternalClose() override { open_ = false; }
+  bool IsCursorOpen() const override { return open_; }
+  void InternalFirst() override { cursor_ = -1; }
+  void InternalLast() override { cursor_ = static_cast<int>(rows_.size()); }
+  TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool) override {
+    const int n = static_cast<int>(rows_.size());
+    if (mode == gmNext) {
+      if (cursor_ >= n - 1) return grEOF;
+      ++cursor_;
+    } else if (mode == gmPrior) {
+      if (cursor_ <= 0) return grBOF;
+      --cursor_;
+    } else if (cursor_ < 0 || cursor_ >= n) {
+      return grError;
+    }
+    FetchAt(cursor_, buffer);
+    return grOK;
+  }
+  bool FetchAt(int index, TRecordBuffer& buffer) override {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return false;
+    buffer.Values = rows_[static_cast<size_t>(index)];
+    buffer.Bookmark = index + 1;
+    buffer.HasBookmark = true;
+    buffer.RecordPosition = index;
+    return true;
+  }
+  void InternalPost() override { throw EEngineError("read only"); }
+  void InternalDelete() override { throw EEngineError("read only"); }
+  void InternalGotoBookmark(const TBookmark& b) override { cursor_ = b ? static_cast<int>(*b) - 1 : -1; }
+  void InternalSetToRecord(const TRecordBuffer& b) override { cursor_ = static_cast<int>(b.Bookmark) - 1; }
+  int GetRecordCount() override { return static_cast<int>(rows_.size()); }
+  int GetRecNo() override { return cursor_ + 1; }
+  void DoSetRecNo(int value) override { cursor_ = value - 1; }
+  bool GetCanModify() override { return false; }
+
+ private:
+  std::vector<TFieldDef> defs_;
+  std::vector<std::vector<TVariant>> rows_;
+  bool open_ = false;
+  int cursor_ = -1;
+};
+
 class RestructureTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,6 +223,50 @@ TEST_F(RestructureTest, ImportOutOfOrderKeepsIdentifiersAndLaterAppendsGetNewOne
             ErrorText([&] { copy.ImportTable(&ds, nullptr, message); }));
   EXPECT_EQ("Error in TEasyDataset.InternalImportTable - table is opened.",
             ErrorText([&] { holder.ImportTable(&ds, nullptr, message); }));
+}
+
+TEST_F(RestructureTest, ImportSkipsWhatItCannotTakeAndCopiesTheRest) {
+  const std::string picture = std::string("\x01\x00\x00\x01\x00\x00\x00\x00" "BM", 10) + "pixels";
+  RowsDataSet source({{"nr", ftAutoInc}, {"name", ftString, 12}, {"raw", ftVarBytes, 8}, {"price", ftBCD},
+                      {"pic", ftBlob}},
+                     {{TVariant(int64_t(9)), TVariant("nine"), TVariant("xx"), TVariant(1.5), TVariant(picture)},
+                      {TVariant(int64_t(4)), TVariant("four"), TVariant::Null(), TVariant::Null(), TVariant::Null()}});
+  source.Open();
+  TDataSource ds(&source);
+  TIndexDefs indexes;
+  indexes.Add("byRaw", "name;raw", 0);
+  indexes.Add("byName", "name", ixUnique);
+  TZovuDevir copy;
+  Use(copy, "copy");
+  std::string message;
+  EXPECT_FALSE(copy.ImportTable(&ds, &indexes, message));
+  EXPECT_EQ("Field type not supported! FieldName = raw. Field skipped.\r\n"
+            "Index contains skipped field! IndexName = byRaw. Index skipped.\r\n",
+            message);
+  copy.Open();
+  EXPECT_EQ(nullptr, copy.FindField("raw"));
+  EXPECT_LT(copy.IndexDefs().IndexOf("byRaw"), 0);
+  EXPECT_GE(copy.IndexDefs().IndexOf("byName"), 0);
+  EXPECT_EQ(ftFloat, copy.FieldByName("price")->DataType());
+  EXPECT_EQ(ftGraphic, copy.FieldByName("pic")->DataType());  // a picture in the first record
+  copy.SetIndexName("byName");
+  copy.First();
+  EXPECT_EQ("four", copy.FieldByName("name")->AsString());
+  EXPECT_EQ(4, copy.FieldByName("nr")->AsInteger());
+  copy.Next();
+  EXPECT_EQ(9, copy.FieldByName("nr")->AsInteger());
+  EXPECT_DOUBLE_EQ(1.5, copy.FieldByName("price")->AsFloat());
+  EXPECT_EQ(picture, copy.FieldByName("pic")->AsString());
+  EXPECT_EQ(9, copy.LastAutoInc());
+
+  RowsDataSet nothing({{"raw", ftVarBytes, 8}}, {});
+  TDataSource none(&nothing);
+  TZovuDevir empty;
+  Use(empty, "empty");
+  EXPECT_EQ("Cannot create table without fields", ErrorText([&] { empty.ImportTable(&none, nullptr, message); }));
+  EXPECT_NE(std::string::npos, message.find("All fields in table were skipped, so table is also skipped."));
+  EXPECT_EQ("Error in TEasyDataset.ImportTable - dataSource 0 pointer.",
+            ErrorText([&] { empty.ImportTable(nullptr, nullptr, message); }));
 }
 
 TEST_F(RestructureTest, LastAutoIncNeverGoesBelowAnIdentifierInUse) {
@@ -311,6 +411,46 @@ TEST_F(RestructureTest, FailurePartWayLeavesTheTableWholeUnderItsName) {
   check.Open();
   EXPECT_EQ(ftInteger, check.FieldByName("qty")->DataType());
   EXPECT_EQ(12, check.RecordCount());
+}
+
+TEST_F(RestructureTest, AlterTableStatementsRestructureThroughTheCopy) {
+  CreateItems({"a", "b"});
+  auto exec = [&](const std::string& sql) {
+    TEasyQuery q;
+    q.SetDatabaseName(dir_);
+    q.SetSQLText(sql);
+    q.ExecSQL();
+  };
+  auto nativeError = [&](const std::string& sql) {
+    try {
+      exec(sql);
+    } catch (const ETblException& e) {
+      return e.NativeError();
+    }
+    return 0;
+  };
+  exec("ALTER TABLE items ADD (extra INTEGER)");
+  exec("ALTER TABLE items MODIFY (qty INTEGER, name VARCHAR(30))");
+  exec("ALTER TABLE items DROP (old, nosuch)");
+  EXPECT_EQ(2047, nativeError("ALTER TABLE items MODIFY (nosuch INTEGER)"));
+  // A NOT NULL field added to a table with records cannot be filled: the table stays as it was.
+  EXPECT_EQ(2047, nativeError("ALTER TABLE items ADD (must INTEGER NOT NULL)"));
+  EXPECT_EQ(std::vector<std::string>{}, StrayFiles("items"));
+
+  TZovuDevir t;
+  Use(t, "items");
+  t.Open();
+  EXPECT_EQ(nullptr, t.FindField("old"));
+  EXPECT_EQ(nullptr, t.FindField("must"));
+  EXPECT_FALSE(t.FieldByName("extra")->Required());
+  EXPECT_TRUE(t.FieldByName("name")->Required());  // MODIFY without NULL / NOT NULL keeps it
+  EXPECT_EQ(30, t.FieldByName("name")->Size());
+  EXPECT_EQ(ftInteger, t.FieldByName("qty")->DataType());
+  EXPECT_GE(t.IndexDefs().IndexOf("byName"), 0);
+  EXPECT_EQ(2, t.RecordCount());
+  EXPECT_EQ(kCode, t.FieldByName("code")->AsString());
+  t.Close();
+  EXPECT_EQ((std::vector<std::string>{"1:a:10:note of a", "2:b:20:note of b"}), Rows("items"));
 }
 
 TEST_F(RestructureTest, MemoryTableLivesWhileItsDatabaseIsConnected) {

@@ -1,0 +1,15 @@
+// Query expressions run over the stored tables of a query's session and database by the
+// relational operators, for the sub-queries and INSERT ... SELECT sources of data statements; see EasyQueryResult.cpp.
+#pragma once
+
+#include <memory>
+
+#include "engine/sql/ETblExpr.h"
+#include "engine/sql/ETblRelationalAlgebra.h"
+
+class TEasyQuery;
+
+// The rows of a query expression, read through the query's connection.
+std::unique_ptr<TETblRowSet> RunQueryRows(const TEasyQuery& query, const TETblQueryExprNode& node);
+// The rows of one SELECT (the source of INSERT ... SELECT).
+TETblResultSet RunSelectRows(const TEasyQuery& query, const TEasySQLSelect& select);

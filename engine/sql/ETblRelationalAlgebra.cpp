@@ -1,0 +1,585 @@
+// The relational operators over materialised row sets; see ETblRelationalAlgebra.h.
+#include "engine/sql/ETblRelationalAlgebra.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "engine/ETblExcept.h"
+#include "engine/platform/PlatformRandom.h"
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Sign of a - b for ordering: NULL before every value, two NULLs equal.
+int CompareValues(const TETblValue& a, const TETblValue& b) {
+  switch (a.Compare(b)) {
+    case TETblCompareResult::Equal:
+    case TETblCompareResult::BothNull: return 0;
+    case TETblCompareResult::Greater:
+    case TETblCompareResult::RightNull: return 1;
+    default: return -1;
+  }
+}
+
+int CompareRows(const TETblResultRow& a, const TETblResultRow& b, const std::vector<size_t>& columns) {
+  for (size_t c : columns)
+    if (int r = CompareValues(a[c], b[c])) return r;
+  return 0;
+}
+
+std::vector<size_t> AllColumns(size_t n) {
+  std::vector<size_t> v(n);
+  std::iota(v.begin(), v.end(), size_t{0});
+  return v;
+}
+
+// Sorts the rows by the columns and keeps the first of each run of equal rows.
+void SortDistinct(TETblResultSet& set, const std::vector<size_t>& columns) {
+  std::stable_sort(set.rows.begin(), set.rows.end(),
+                   [&](const TETblResultRow& a, const TETblResultRow& b) { return CompareRows(a, b, columns) < 0; });
+  set.rows.erase(std::unique(set.rows.begin(), set.rows.end(),
+                             [&](const TETblResultRow& a, const TETblResultRow& b) {
+                               return CompareRows(a, b, columns) == 0;
+                             }),
+                 set.rows.end());
+}
+
+// A name equal to an earlier column's gets "_" and the smallest free number.
+void MakeNamesUnique(std::vector<TETblResultColumn>& columns) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    auto taken = [&](const std::string& n) {
+      for (size_t k = 0; k < i; ++k)
+        if (SameText(columns[k].name, n)) return true;
+      return false;
+    };
+    if (!taken(columns[i].name)) continue;
+    const std::string base = columns[i].name;
+    for (int n = 1;; ++n) {
+      const std::string candidate = base + "_" + std::to_string(n);
+      if (!taken(candidate)) {
+        columns[i].name = candidate;
+        break;
+      }
+    }
+  }
+}
+
+std::string RandomExprName() { return "Expr" + std::to_string(platform::RandomBelow(2147483647u)); }
+
+// The columns of one row set, read from its current row, for expressions.
+class TSetRowSource : public TETblRowSource {
+ public:
+  explicit TSetRowSource(const std::vector<TETblResultColumn>& columns) : columns_(columns) {}
+  void SetRow(const TETblResultRow* row) { row_ = row; }
+
+  std::vector<int> FindColumns(std::string_view table, std::string_view field) const override {
+    std::vector<int> found;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const TETblResultColumn& c = columns_[i];
+      if (!table.empty() && !SameText(table, c.tableName) && !SameText(table, c.alias)) continue;
+      if (SameText(field, c.name) || (!c.fieldName.empty() && SameText(field, c.fieldName)))
+        found.push_back(static_cast<int>(i));
+    }
+    return found;
+  }
+  TSQLFieldType ColumnType(int column) const override { return columns_[static_cast<size_t>(column)].type; }
+  int ColumnSize(int column) const override { return columns_[static_cast<size_t>(column)].size; }
+  void ReadColumn(int column, TETblValue& value) const override {
+    if (!row_) {
+      value = TETblValue::Null(ColumnType(column));
+      return;
+    }
+    value = (*row_)[static_cast<size_t>(column)];
+  }
+
+ private:
+  const std::vector<TETblResultColumn>& columns_;
+  const TETblResultRow* row_ = nullptr;
+};
+
+// The field references of an expression.
+void CollectFields(const TETblExprNode& n, std::vector<const TETblExprNode*>& out) {
+  if (n.kind == TExprNodeKind::Field) out.push_back(&n);
+  for (const auto& kid : n.children) CollectFields(*kid, out);
+}
+
+bool ContainsSubQuery(const TETblExprNode* n) {
+  if (!n) return false;
+  if (n->subQuery) return true;
+  for (const auto& kid : n->children)
+    if (ContainsSubQuery(kid.get())) return true;
+  return false;
+}
+
+class TQueryRunner {
+ public:
+  TQueryRunner(TETblTableSource& tables, TETblQueryContext* outer) : tables_(tables), context_(tables, outer) {}
+
+  TETblResultSet Select(const TEasySQLSelect& s) { return RunSelect(s); }
+
+  TETblResultSet Run(const TETblQueryExprNode& node) {
+    if (node.kind == TETblQueryExprNode::Kind::Select) return RunSelect(*node.select);
+    TETblResultSet left = Run(*node.left);
+    TETblResultSet right = Run(*node.right);
+    return SetOperation(node, std::move(left), std::move(right));
+  }
+
+ private:
+  TETblTableSource& tables_;
+  TETblExecutionContext context_;
+
+  // ---- FROM ----
+
+  void CollectAliases(const TETblTableReference& ref, std::vector<std::string>& aliases) {
+    if (ref.kind == TETblTableReference::Kind::Join) {
+      CollectAliases(*ref.left, aliases);
+      CollectAliases(*ref.right, aliases);
+      return;
+    }
+    if (ref.alias.empty()) return;
+    for (const std::string& a : aliases)
+      if (SameText(a, ref.alias))
+        throw ETblException(algebra_errors::kDuplicateAlias, "Duplicate table pseudonym '" + ref.alias + "'");
+    aliases.push_back(ref.alias);
+  }
+
+  TETblResultSet Reference(const TETblTableReference& ref) {
+    if (ref.kind == TETblTableReference::Kind::Table) {
+      TETblResultSet set = tables_.LoadTable(ref);
+      for (TETblResultColumn& c : set.columns) {
+        c.tableName = ref.tableName;
+        c.alias = ref.alias;
+      }
+      return set;
+    }
+    return Join(ref);
+  }
+
+  static TETblResultSet Combine(const TETblResultSet& left, const TETblResultSet& right) {
+    TETblResultSet out;
+    out.columns = left.columns;
+    out.columns.insert(out.columns.end(), right.columns.begin(), right.columns.end());
+    return out;
+  }
+
+  static TETblResultRow Joined(const TETblResultRow* l, size_t lw, const TETblResultRow* r, const TETblResultSet& right,
+                               const TETblResultSet& left) {
+    TETblResultRow row;
+    row.reserve(lw + right.columns.size());
+    for (size_t i = 0; i < lw; ++i) row.push_back(l ? (*l)[i] : TETblValue::Null(left.columns[i].type));
+    for (size_t i = 0; i < right.columns.size(); ++i) row.push_back(r ? (*r)[i] : TETblValue::Null(right.columns[i].type));
+    return row;
+  }
+
+  // True when a conjunct of the condition is an equality between a column of each side.
+  static bool HasKeyPair(const TETblExprNode* n, const TSetRowSource& left, const TSetRowSource& right) {
+    if (!n) return false;
+    if (n->kind == TExprNodeKind::Boolean && n->op == TExprOperator::And) {
+      for (const auto& kid : n->children)
+        if (HasKeyPair(kid.get(), left, right)) return true;
+      return false;
+    }
+    if (n->kind != TExprNodeKind::Comparison || n->op != TExprOperator::Equal || n->children.size() != 2) return false;
+    const TETblExprNode* a = n->children[0].get();
+    const TETblExprNode* b = n->children[1].get();
+    if (a->kind != TExprNodeKind::Field || b->kind != TExprNodeKind::Field) return false;
+    auto in = [](const TSetRowSource& s, const TETblExprNode* f) { return !s.FindColumns(f->tableName, f->fieldName).empty(); };
+    return (in(left, a) && in(right, b)) || (in(left, b) && in(right, a));
+  }
+
+  TETblResultSet Join(const TETblTableReference& ref) {
+    TETblResultSet left = Reference(*ref.left);
+    TETblResultSet right = Reference(*ref.right);
+    TETblResultSet out = Combine(left, right);
+    const size_t lw = left.columns.size();
+    // Key pairs of NATURAL and USING, as column numbers of the two sides.
+    std::vector<std::pair<size_t, size_t>> keys;
+    if (ref.natural) {
+      for (size_t i = 0; i < lw; ++i)
+        for (size_t k = 0; k < right.columns.size(); ++k)
+          if (SameText(left.columns[i].name, right.columns[k].name)) {
+            keys.push_back({i, k});
+            break;
+          }
+    } else {
+      for (const std::string& name : ref.usingFields) {
+        TSetRowSource ls(left.columns), rs(right.columns);
+        const auto l = ls.FindColumns({}, name), r = rs.FindColumns({}, name);
+        if (l.size() != 1 || r.size() != 1)
+          throw ETblException(20, "Invalid field. Table name = '" + ref.left->tableName + "', FieldName = '" + name +
+                                      "', i = 0, FieldExists = " + std::to_string(l.size()));
+        keys.push_back({static_cast<size_t>(l[0]), static_cast<size_t>(r[0])});
+      }
+    }
+    const bool cross = ref.joinKind == TJoinKind::Cross;
+    TSetRowSource combined(out.columns);
+    TETblBoundExpression on(ref.onCondition.get());
+    if (!cross && keys.empty()) {
+      TSetRowSource ls(left.columns), rs(right.columns);
+      if (!HasKeyPair(ref.onCondition.get(), ls, rs))
+        throw ETblException(algebra_errors::kJoinKeysMissing, "Array is empty. ItemCount = 0");
+    }
+    on.Bind(&combined, &context_);
+    auto matches = [&](const TETblResultRow& l, const TETblResultRow& r, TETblResultRow& row) {
+      for (const auto& [a, b] : keys)
+        if (l[a].IsNull() || r[b].IsNull() || CompareValues(l[a], r[b]) != 0) return false;
+      row = Joined(&l, lw, &r, right, left);
+      if (cross || on.IsEmpty()) return true;
+      combined.SetRow(&row);
+      const bool ok = on.IsTrue();
+      combined.SetRow(nullptr);
+      return ok;
+    };
+    std::vector<bool> rightMatched(right.rows.size(), false);
+    const bool keepLeft = ref.joinKind == TJoinKind::Left || ref.joinKind == TJoinKind::Full;
+    const bool keepRight = ref.joinKind == TJoinKind::Right || ref.joinKind == TJoinKind::Full;
+    for (const TETblResultRow& l : left.rows) {
+      bool any = false;
+      for (size_t k = 0; k < right.rows.size(); ++k) {
+        TETblResultRow row;
+        if (!matches(l, right.rows[k], row)) continue;
+        any = true;
+        rightMatched[k] = true;
+        out.rows.push_back(std::move(row));
+      }
+      if (!any && keepLeft) out.rows.push_back(Joined(&l, lw, nullptr, right, left));
+    }
+    if (keepRight)
+      for (size_t k = 0; k < right.rows.size(); ++k)
+        if (!rightMatched[k]) out.rows.push_back(Joined(nullptr, lw, &right.rows[k], right, left));
+    return out;
+  }
+
+  // Every FROM reference combined; comma-separated ones as a product filtered by WHERE.
+  TETblResultSet From(const TEasySQLSelect& s) {
+    std::vector<std::string> aliases;
+    for (const auto& ref : s.from) CollectAliases(*ref, aliases);
+    TETblResultSet set = Reference(*s.from[0]);
+    for (size_t i = 1; i < s.from.size(); ++i) {
+      TETblResultSet right = Reference(*s.from[i]);
+      TETblResultSet out = Combine(set, right);
+      for (const TETblResultRow& l : set.rows)
+        for (const TETblResultRow& r : right.rows) out.rows.push_back(Joined(&l, set.columns.size(), &r, right, set));
+      set = std::move(out);
+    }
+    if (s.where) {
+      TSetRowSource rows(set.columns);
+      TETblBoundExpression where(s.where.get());
+      where.Bind(&rows, &context_);
+      std::vector<TETblResultRow> kept;
+      for (TETblResultRow& row : set.rows) {
+        rows.SetRow(&row);
+        if (where.IsTrue()) kept.push_back(std::move(row));
+      }
+      set.rows = std::move(kept);
+    }
+    return set;
+  }
+
+  // ---- SELECT ----
+
+  struct Item {
+    enum class Kind { Columns, Column, Computed } kind;
+    std::vector<size_t> columns;  // Columns: the source columns; Column: one
+    std::unique_ptr<TETblBoundExpression> expr;
+  };
+
+  TETblResultSet RunSelect(const TEasySQLSelect& s) {
+    TETblResultSet from = From(s);
+    TSetRowSource rows(from.columns);
+
+    bool star = false, aggregate = false;
+    TETblResultSet out;
+    std::vector<Item> items;
+    for (const TETblSelectListItem& it : s.items) {
+      Item item;
+      if (it.isStar) {
+        star = true;
+        item.kind = Item::Kind::Columns;
+        for (size_t c = 0; c < from.columns.size(); ++c)
+          if (it.tableName.empty() || SameText(it.tableName, from.columns[c].tableName) ||
+              SameText(it.tableName, from.columns[c].alias))
+            item.columns.push_back(c);
+        if (item.columns.empty())
+          throw ETblException(algebra_errors::kFieldNotFound, "Field '" + it.tableName + ".*' not found");
+        for (size_t c : item.columns) out.columns.push_back(from.columns[c]);
+      } else if (!it.isExpression) {
+        const auto found = rows.FindColumns(it.tableName, it.fieldName);
+        if (found.empty()) throw ETblException(algebra_errors::kFieldNotFound, "Field '" + it.fieldName + "' not found");
+        item.kind = Item::Kind::Column;
+        item.columns.push_back(static_cast<size_t>(found[0]));
+        TETblResultColumn c = from.columns[static_cast<size_t>(found[0])];
+        c.name = it.alias.empty() ? it.fieldName : it.alias;
+        out.columns.push_back(c);
+      } else {
+        item.kind = Item::Kind::Computed;
+        item.expr = std::make_unique<TETblBoundExpression>(it.expression.get());
+        item.expr->Bind(&rows, &context_);
+        aggregate = aggregate || item.expr->HasAggregate();
+        TETblResultColumn c;
+        c.name = it.alias.empty() ? RandomExprName() : it.alias;
+        c.type = item.expr->ResultType();
+        c.size = item.expr->ResultSize();
+        out.columns.push_back(c);
+      }
+      items.push_back(std::move(item));
+    }
+    const bool grouping = !s.groupBy.empty() || (!star && aggregate);
+
+    // ORDER BY keys that are not result columns travel with each row as hidden values.
+    std::vector<size_t> hiddenSources;  // source columns of the hidden keys
+    std::vector<std::pair<size_t, bool>> order;  // result column (hidden after the shown), descending
+    TSetRowSource shown(out.columns);
+    for (const TETblSortSpecification& o : s.orderBy) {
+      auto found = shown.FindColumns(o.tableName, o.fieldName);
+      if (found.empty() && !grouping) {
+        const auto src = rows.FindColumns(o.tableName, o.fieldName);
+        if (!src.empty()) {
+          hiddenSources.push_back(static_cast<size_t>(src[0]));
+          found.push_back(static_cast<int>(out.columns.size() + hiddenSources.size() - 1));
+        }
+      }
+      if (found.empty())
+        throw ETblException(algebra_errors::kOrderNotFound,
+                            "Column '" + (o.tableName.empty() ? "" : o.tableName + ".") + o.fieldName +
+                                "' from ORDER BY clause not found");
+      order.push_back({static_cast<size_t>(found[0]), o.descending});
+    }
+
+    auto emit = [&](const TETblResultRow* source) {
+      TETblResultRow row;
+      for (Item& item : items) {
+        if (item.kind == Item::Kind::Computed) {
+          row.push_back(item.expr->Evaluate());
+          continue;
+        }
+        for (size_t c : item.columns)
+          row.push_back(source ? (*source)[c] : TETblValue::Null(from.columns[c].type));
+      }
+      for (size_t c : hiddenSources) row.push_back(source ? (*source)[c] : TETblValue::Null(from.columns[c].type));
+      out.rows.push_back(std::move(row));
+    };
+
+    if (!grouping) {
+      for (const TETblResultRow& r : from.rows) {
+        rows.SetRow(&r);
+        emit(&r);
+      }
+    } else {
+      Group(s, from, rows, items, emit);
+    }
+    rows.SetRow(nullptr);
+
+    if (s.distinct) SortDistinct(out, AllColumns(out.columns.size()));
+    if (!order.empty()) {
+      std::stable_sort(out.rows.begin(), out.rows.end(), [&](const TETblResultRow& a, const TETblResultRow& b) {
+        for (const auto& [c, desc] : order)
+          if (int r = CompareValues(a[c], b[c])) return desc ? r > 0 : r < 0;
+        return false;
+      });
+    }
+    if (!hiddenSources.empty())
+      for (TETblResultRow& r : out.rows) r.resize(out.columns.size());
+    // TOP n, m: from the m-th row, at most n rows.
+    if (s.topStart > 1) {
+      const size_t skip = std::min(out.rows.size(), static_cast<size_t>(s.topStart - 1));
+      out.rows.erase(out.rows.begin(), out.rows.begin() + static_cast<std::ptrdiff_t>(skip));
+    }
+    if (s.topCount >= 0 && out.rows.size() > static_cast<size_t>(s.topCount)) out.rows.resize(static_cast<size_t>(s.topCount));
+    MakeNamesUnique(out.columns);
+    for (TETblResultColumn& c : out.columns) {
+      if (c.type == TSQLFieldType::None) c.type = TSQLFieldType::Integer;
+      if (c.type == TSQLFieldType::AutoInc) c.type = TSQLFieldType::Integer;
+    }
+    return out;
+  }
+
+  template <typename Emit>
+  void Group(const TEasySQLSelect& s, TETblResultSet& from, TSetRowSource& rows, std::vector<Item>& items, Emit emit) {
+    std::vector<size_t> groupColumns;
+    for (size_t i = 0; i < s.groupBy.size(); ++i) {
+      const TETblSelectListItem& g = s.groupBy[i];
+      const auto found = rows.FindColumns(g.tableName, g.fieldName);
+      if (found.size() != 1)
+        throw ETblException(algebra_errors::kGroupFieldInvalid,
+                            "Invalid field. Table name = '" + g.tableName + "', FieldName = '" + g.fieldName +
+                                "', i = " + std::to_string(i) + ", FieldExists = " + std::to_string(found.size()));
+      groupColumns.push_back(static_cast<size_t>(found[0]));
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].kind == Item::Kind::Computed) continue;
+      for (size_t c : items[i].columns)
+        if (std::find(groupColumns.begin(), groupColumns.end(), c) == groupColumns.end()) {
+          const TETblSelectListItem& it = s.items[i];
+          throw ETblException(algebra_errors::kNotGrouped,
+                              "Field is not included in GROUP BY list. Table name = '" + from.columns[c].tableName +
+                                  "', Field name = '" + (it.isStar ? from.columns[c].name : it.fieldName) +
+                                  "', FieldNo = " + std::to_string(c) + ", Found field name = '" +
+                                  from.columns[c].name + "'");
+        }
+    }
+    TETblBoundExpression having(s.having.get());
+    having.Bind(&rows, &context_);
+    std::stable_sort(from.rows.begin(), from.rows.end(),
+                     [&](const TETblResultRow& a, const TETblResultRow& b) { return CompareRows(a, b, groupColumns) < 0; });
+    auto reset = [&] {
+      for (Item& item : items)
+        if (item.expr) item.expr->Reset();
+      if (!having.IsEmpty()) having.Reset();
+    };
+    auto finish = [&](const TETblResultRow* last) {
+      rows.SetRow(last);
+      if (!having.IsEmpty() && !having.IsTrue()) return;
+      emit(last);
+    };
+    if (groupColumns.empty()) {
+      // One row over every row, also when there are none.
+      reset();
+      for (const TETblResultRow& r : from.rows) {
+        rows.SetRow(&r);
+        for (Item& item : items)
+          if (item.expr) item.expr->Accumulate();
+        if (!having.IsEmpty()) having.Accumulate();
+      }
+      finish(from.rows.empty() ? nullptr : &from.rows.back());
+      return;
+    }
+    for (size_t begin = 0; begin < from.rows.size();) {
+      reset();
+      size_t end = begin;
+      while (end < from.rows.size() && CompareRows(from.rows[begin], from.rows[end], groupColumns) == 0) {
+        rows.SetRow(&from.rows[end]);
+        for (Item& item : items)
+          if (item.expr) item.expr->Accumulate();
+        if (!having.IsEmpty()) having.Accumulate();
+        ++end;
+      }
+      finish(&from.rows[end - 1]);
+      begin = end;
+    }
+  }
+
+  // ---- UNION, INTERSECT, EXCEPT ----
+
+  TETblResultSet SetOperation(const TETblQueryExprNode& node, TETblResultSet left, TETblResultSet right) {
+    std::vector<std::pair<size_t, size_t>> pairs;
+    if (node.corresponding) {
+      if (!node.correspondingBy.empty()) {
+        for (const std::string& name : node.correspondingBy) {
+          size_t l = left.columns.size(), r = right.columns.size();
+          for (size_t i = 0; i < left.columns.size() && l == left.columns.size(); ++i)
+            if (SameText(left.columns[i].name, name)) l = i;
+          for (size_t i = 0; i < right.columns.size() && r == right.columns.size(); ++i)
+            if (SameText(right.columns[i].name, name)) r = i;
+          if (l < left.columns.size() && r < right.columns.size()) pairs.push_back({l, r});
+        }
+      } else {
+        for (size_t i = 0; i < left.columns.size(); ++i)
+          for (size_t k = 0; k < right.columns.size(); ++k)
+            if (SameText(left.columns[i].name, right.columns[k].name)) {
+              pairs.push_back({i, k});
+              break;
+            }
+      }
+    } else {
+      for (size_t i = 0; i < std::min(left.columns.size(), right.columns.size()); ++i) pairs.push_back({i, i});
+    }
+    // A pair needs a common type.
+    std::erase_if(pairs, [&](const std::pair<size_t, size_t>& p) {
+      return CommonType(left.columns[p.first].type, right.columns[p.second].type) == TSQLFieldType::None;
+    });
+    if (pairs.empty()) throw ETblException(algebra_errors::kSetPairsMissing, "Array is empty. ItemCount = 0");
+    TETblResultSet out;
+    for (const auto& [l, r] : pairs) {
+      TETblResultColumn c = left.columns[l];
+      c.size = std::max(c.size, right.columns[r].size);
+      out.columns.push_back(c);
+    }
+    auto project = [&](TETblResultSet& set, bool leftSide) {
+      std::vector<TETblResultRow> rows;
+      rows.reserve(set.rows.size());
+      for (TETblResultRow& row : set.rows) {
+        TETblResultRow p;
+        for (const auto& pr : pairs) p.push_back(std::move(row[leftSide ? pr.first : pr.second]));
+        rows.push_back(std::move(p));
+      }
+      return rows;
+    };
+    std::vector<TETblResultRow> l = project(left, true), r = project(right, false);
+    const std::vector<size_t> all = AllColumns(pairs.size());
+    if (node.kind == TETblQueryExprNode::Kind::Union) {
+      out.rows = std::move(l);
+      for (TETblResultRow& row : r) out.rows.push_back(std::move(row));
+      if (!node.all) SortDistinct(out, all);
+      return out;
+    }
+    auto less = [&](const TETblResultRow& a, const TETblResultRow& b) { return CompareRows(a, b, all) < 0; };
+    std::stable_sort(r.begin(), r.end(), less);
+    const bool intersect = node.kind == TETblQueryExprNode::Kind::Intersect;
+    for (TETblResultRow& row : l) {
+      const bool found = std::binary_search(r.begin(), r.end(), row, less);
+      if (found == intersect) out.rows.push_back(std::move(row));
+    }
+    if (node.all)
+      std::stable_sort(out.rows.begin(), out.rows.end(), less);
+    else
+      SortDistinct(out, all);
+    return out;
+  }
+};
+
+bool SelectIsLive(const TEasySQLSelect& s) {
+  if (s.from.size() != 1 || s.from[0]->kind != TETblTableReference::Kind::Table) return false;
+  if (s.distinct || !s.groupBy.empty() || s.having || !s.intoTable.empty()) return false;
+  if (ContainsSubQuery(s.where.get())) return false;
+  bool star = false, fields = false;
+  for (const TETblSelectListItem& item : s.items) {
+    if (item.isExpression) return false;
+    (item.isStar ? star : fields) = true;
+  }
+  return !(star && fields);
+}
+
+}  // namespace
+
+std::unique_ptr<TETblRowSet> TETblExecutionContext::RunSubQuery(const TETblQueryExprNode& query) {
+  return std::make_unique<TETblResultSet>(ExecuteQuery(query, tables_, outer_));
+}
+
+int32_t TETblExecutionContext::LastAutoInc(const std::string& table, const std::string& password, bool memory) {
+  if (!outer_) throw EEngineError("TETblExecutionContext.LastAutoInc - no query to ask.");
+  return outer_->LastAutoInc(table, password, memory);
+}
+
+bool TETblExecutionContext::BlobParameter(const std::string& name, std::string& data) {
+  return outer_ ? outer_->BlobParameter(name, data) : false;
+}
+
+double TETblExecutionContext::Now() { return outer_ ? outer_->Now() : TETblQueryContext::Now(); }
+
+TETblResultSet ExecuteQuery(const TETblQueryExprNode& query, TETblTableSource& tables, TETblQueryContext* outer) {
+  TQueryRunner runner(tables, outer);
+  return runner.Run(query);
+}
+
+TETblResultSet ExecuteSelect(const TEasySQLSelect& select, TETblTableSource& tables, TETblQueryContext* outer) {
+  TQueryRunner runner(tables, outer);
+  return runner.Select(select);
+}
+
+bool IsLiveSelect(const TEasySQLSelect& select) { return SelectIsLive(select); }
+
+bool IsLiveSelect(const TEasySQLUnion& query) {
+  return query.root && query.root->kind == TETblQueryExprNode::Kind::Select && query.root->select &&
+         SelectIsLive(*query.root->select);
+}
