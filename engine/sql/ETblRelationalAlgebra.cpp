@@ -82,15 +82,32 @@ class TSetRowSource : public TETblRowSource {
   explicit TSetRowSource(const std::vector<TETblResultColumn>& columns) : columns_(columns) {}
   void SetRow(const TETblResultRow* row) { row_ = row; }
 
+  // A qualifier names a table by its alias or its name; when it is the alias of some column's
+  // table, only those columns match (so "t, t u" tells t.a from u.a).
   std::vector<int> FindColumns(std::string_view table, std::string_view field) const override {
-    std::vector<int> found;
+    std::vector<int> byAlias, byName;
     for (size_t i = 0; i < columns_.size(); ++i) {
       const TETblResultColumn& c = columns_[i];
-      if (!table.empty() && !SameText(table, c.tableName) && !SameText(table, c.alias)) continue;
-      if (SameText(field, c.name) || (!c.fieldName.empty() && SameText(field, c.fieldName)))
-        found.push_back(static_cast<int>(i));
+      if (!SameText(field, c.name) && (c.fieldName.empty() || !SameText(field, c.fieldName))) continue;
+      if (table.empty() || SameText(table, c.alias))
+        byAlias.push_back(static_cast<int>(i));
+      else if (SameText(table, c.tableName) && c.alias.empty())
+        byName.push_back(static_cast<int>(i));
     }
-    return found;
+    if (!table.empty() && byAlias.empty()) {
+      // No alias matched: the table's own name, also for a table that has an alias.
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        const TETblResultColumn& c = columns_[i];
+        if (!c.alias.empty() && SameText(table, c.tableName) &&
+            (SameText(field, c.name) || (!c.fieldName.empty() && SameText(field, c.fieldName))))
+          byName.push_back(static_cast<int>(i));
+      }
+      std::sort(byName.begin(), byName.end());
+      return byName;
+    }
+    byAlias.insert(byAlias.end(), byName.begin(), byName.end());
+    std::sort(byAlias.begin(), byAlias.end());
+    return byAlias;
   }
   TSQLFieldType ColumnType(int column) const override { return columns_[static_cast<size_t>(column)].type; }
   int ColumnSize(int column) const override { return columns_[static_cast<size_t>(column)].size; }
@@ -295,6 +312,9 @@ class TQueryRunner {
   };
 
   TETblResultSet RunSelect(const TEasySQLSelect& s) {
+    if (!s.intoTable.empty())
+      throw EEngineError("TEasySQLSelect.Execute - SELECT ... INTO is not supported yet; nothing was copied.");
+    if (s.from.empty()) throw EEngineError("TEasySQLSelect.Execute - the statement names no table.");
     TETblResultSet from = From(s);
     TSetRowSource rows(from.columns);
 
@@ -569,7 +589,26 @@ double TETblExecutionContext::Now() { return outer_ ? outer_->Now() : TETblQuery
 
 TETblResultSet ExecuteQuery(const TETblQueryExprNode& query, TETblTableSource& tables, TETblQueryContext* outer) {
   TQueryRunner runner(tables, outer);
-  return runner.Run(query);
+  TETblResultSet out = runner.Run(query);
+  if (query.kind == TETblQueryExprNode::Kind::Select) return out;
+  // The ORDER BY written after the last SELECT of a set operation orders the whole result.
+  const TETblQueryExprNode* last = &query;
+  while (last->kind != TETblQueryExprNode::Kind::Select && last->right) last = last->right.get();
+  if (!last->select || last->select->orderBy.empty()) return out;
+  TSetRowSource columns(out.columns);
+  std::vector<std::pair<size_t, bool>> order;
+  for (const TETblSortSpecification& o : last->select->orderBy) {
+    const auto found = columns.FindColumns({}, o.fieldName);
+    if (found.empty())
+      throw ETblException(algebra_errors::kOrderNotFound, "Column '" + o.fieldName + "' from ORDER BY clause not found");
+    order.push_back({static_cast<size_t>(found[0]), o.descending});
+  }
+  std::stable_sort(out.rows.begin(), out.rows.end(), [&](const TETblResultRow& a, const TETblResultRow& b) {
+    for (const auto& [c, desc] : order)
+      if (int r = CompareValues(a[c], b[c])) return desc ? r > 0 : r < 0;
+    return false;
+  });
+  return out;
 }
 
 TETblResultSet ExecuteSelect(const TEasySQLSelect& select, TETblTableSource& tables, TETblQueryContext* outer) {

@@ -1,6 +1,7 @@
-// The main window on the starter catalogue, offscreen: every browse tab shows rows, and when
-// QUILLRUN_SCREENSHOT_DIR names a folder, a PNG of each tab is written there for a person to look
-// at (the program itself takes no arguments, so this is where screenshots come from).
+// The main window on the starter catalogue, offscreen: every browse tab shows rows and the large
+// view shows the current entry; when QUILLRUN_SCREENSHOT_DIR names a folder, a PNG of each tab and
+// of the large view is written there for a person to look at (the program itself takes no
+// arguments, so this is where screenshots come from).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,9 @@
 
 #include "AppTestSupport.h"
 #include "app/Unit1.h"
+#include "app/TextExport.h"
+#include "app/cheatgr.h"
+#include "app/platform/TextCodec.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
 
@@ -62,6 +66,20 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
     const QString name = QStringLiteral("%1/tab%2.png").arg(out).arg(i + 1);
     EXPECT_TRUE(form->grab().save(name)) << name.toStdString();
   }
+
+  // The large view on the PC cheat the window shows first.
+  {
+    form->cheat.First();
+    Tcheatgros view(quill::ReadQuickViewEntry(form->cheat, 1), QStringLiteral("https://quillrun.example/"));
+    view.resize(800, 600);
+    view.show();
+    QApplication::processEvents();
+    const QString title = quill::FromWindows1252(form->cheat.FieldByName("Titel")->AsString());
+    EXPECT_EQ(view.ProposedName(), quill::ProposedFileName(1, title, QString()));
+    if (!out.isEmpty()) EXPECT_TRUE(view.grab().save(out + QStringLiteral("/largeview.png")));
+    view.close();
+  }
+
   form->close();
   form.reset();
   EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" / ").toStdString();

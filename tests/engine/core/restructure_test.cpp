@@ -451,6 +451,19 @@ TEST_F(RestructureTest, AlterTableStatementsRestructureThroughTheCopy) {
   EXPECT_EQ(kCode, t.FieldByName("code")->AsString());
   t.Close();
   EXPECT_EQ((std::vector<std::string>{"1:a:10:note of a", "2:b:20:note of b"}), Rows("items"));
+
+  // LASTAUTOINC sets where the identifiers go on, never back below one in use.
+  exec("CREATE TABLE seq (nr AUTOINC, a INTEGER, LASTAUTOINC 100)");
+  exec("INSERT INTO seq (a) VALUES (1)");
+  exec("ALTER TABLE seq ADD (b INTEGER, LASTAUTOINC 5)");
+  exec("INSERT INTO seq (a) VALUES (2)");
+  TZovuDevir seq;
+  Use(seq, "seq");
+  seq.Open();
+  std::vector<std::string> rows;
+  for (seq.First(); !seq.Eof(); seq.Next()) rows.push_back(seq.FieldByName("a")->AsString() + ":" + seq.FieldByName("nr")->AsString());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ((std::vector<std::string>{"1:101", "2:102"}), rows);
 }
 
 TEST_F(RestructureTest, MemoryTableLivesWhileItsDatabaseIsConnected) {
@@ -480,8 +493,23 @@ TEST_F(RestructureTest, MemoryTableLivesWhileItsDatabaseIsConnected) {
   EXPECT_EQ("memo y", t.FieldByName("note")->AsString());
   t.Close();
 
+  // Each statement opens and closes its MEMORY target; the rows stay between them.
+  TEasyQuery q;
+  q.SetDatabaseName(dir_);
+  q.SetSQLText("CREATE TABLE MEMORY sqlmem (a INTEGER); INSERT INTO MEMORY sqlmem (a) VALUES (5)");
+  q.ExecSQL();
+  q.SetSQLText("INSERT INTO MEMORY sqlmem (a) VALUES (6)");
+  q.ExecSQL();
+  TZovuDevir fromSql;
+  fromSql.SetDatabaseName("MEMORY");
+  fromSql.SetTableName("sqlmem");
+  fromSql.Open();
+  EXPECT_EQ(2, fromSql.RecordCount());
+  fromSql.Close();
+
   memory.Close();
   memory.Open();
+  EXPECT_FALSE(fromSql.Exists());
   EXPECT_FALSE(t.Exists());
   EXPECT_EQ("TEasyDataset.OpenTable - table \"scratch\" does not exist.", ErrorText([&] { t.Open(); }));
   memory.Close();
