@@ -12,6 +12,7 @@
 
 #include "app/EntryCommands.h"
 #include "app/Schema.h"
+#include "app/SearchTab.h"
 #include "app/SystemList.h"
 #include "app/TextExport.h"
 #include "app/TextPrinter.h"
@@ -253,11 +254,19 @@ QString TForm1::EntryBodyText() {
       return text ? quill::FromWindows1252(text->AsString()) : QString();
     }
     case sc::kOwnBase: return TextOwn->toPlainText();
+    case sc::kSearchEngine: return SearchTab().dbRichEdit3->toPlainText();
     default: return {};
   }
 }
 
 void TForm1::SaveEntryClick() {
+  if (ActiveCollection == sc::kSearchEngine) {
+    // The result shown last: its title names the file, the pane holds its text.
+    if (SearchTab().Edit1.isEmpty()) return;
+    quill::SaveEntryText(this, quill::ProposedFileName(ActiveCollection, SearchTab().Edit1, QString()),
+                         EntryBodyText(), Settings.homeSite);
+    return;
+  }
   TDataSet* browse = nullptr;
   quill::TEntryTables tables;
   if (!EntryTarget(browse, tables) || !RowPresent(*browse)) return;
@@ -267,6 +276,11 @@ void TForm1::SaveEntryClick() {
 }
 
 void TForm1::PrintEntryClick() {
+  if (ActiveCollection == sc::kSearchEngine) {
+    if (SearchTab().Edit1.isEmpty()) return;
+    quill::PrintText(this, quill::ExportText(EntryBodyText(), Settings.homeSite), false);
+    return;
+  }
   TDataSet* browse = nullptr;
   quill::TEntryTables tables;
   if (!EntryTarget(browse, tables) || !RowPresent(*browse)) return;

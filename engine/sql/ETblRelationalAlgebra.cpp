@@ -82,32 +82,23 @@ class TSetRowSource : public TETblRowSource {
   explicit TSetRowSource(const std::vector<TETblResultColumn>& columns) : columns_(columns) {}
   void SetRow(const TETblResultRow* row) { row_ = row; }
 
-  // A qualifier names a table by its alias or its name; when it is the alias of some column's
-  // table, only those columns match (so "t, t u" tells t.a from u.a).
+  // A qualifier names a table by its alias or its name. The first of these that finds columns
+  // decides: tables with that alias, tables of that name without an alias, tables of that name
+  // (so that in "t, t u" the qualifier t names the first table only).
   std::vector<int> FindColumns(std::string_view table, std::string_view field) const override {
-    std::vector<int> byAlias, byName;
+    std::vector<int> tiers[3];
     for (size_t i = 0; i < columns_.size(); ++i) {
       const TETblResultColumn& c = columns_[i];
       if (!SameText(field, c.name) && (c.fieldName.empty() || !SameText(field, c.fieldName))) continue;
+      const int n = static_cast<int>(i);
       if (table.empty() || SameText(table, c.alias))
-        byAlias.push_back(static_cast<int>(i));
-      else if (SameText(table, c.tableName) && c.alias.empty())
-        byName.push_back(static_cast<int>(i));
+        tiers[0].push_back(n);
+      else if (SameText(table, c.tableName))
+        tiers[c.alias.empty() ? 1 : 2].push_back(n);
     }
-    if (!table.empty() && byAlias.empty()) {
-      // No alias matched: the table's own name, also for a table that has an alias.
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        const TETblResultColumn& c = columns_[i];
-        if (!c.alias.empty() && SameText(table, c.tableName) &&
-            (SameText(field, c.name) || (!c.fieldName.empty() && SameText(field, c.fieldName))))
-          byName.push_back(static_cast<int>(i));
-      }
-      std::sort(byName.begin(), byName.end());
-      return byName;
-    }
-    byAlias.insert(byAlias.end(), byName.begin(), byName.end());
-    std::sort(byAlias.begin(), byAlias.end());
-    return byAlias;
+    for (const std::vector<int>& tier : tiers)
+      if (!tier.empty()) return tier;
+    return {};
   }
   TSQLFieldType ColumnType(int column) const override { return columns_[static_cast<size_t>(column)].type; }
   int ColumnSize(int column) const override { return columns_[static_cast<size_t>(column)].size; }
@@ -198,20 +189,67 @@ class TQueryRunner {
     return row;
   }
 
-  // True when a conjunct of the condition is an equality between a column of each side.
-  static bool HasKeyPair(const TETblExprNode* n, const TSetRowSource& left, const TSetRowSource& right) {
-    if (!n) return false;
+  // The equalities between a column of each side among the conjuncts of a condition, as
+  // (left column, right column) pairs.
+  static void KeyPairs(const TETblExprNode* n, const TSetRowSource& left, const TSetRowSource& right,
+                       std::vector<std::pair<size_t, size_t>>& pairs) {
+    if (!n) return;
     if (n->kind == TExprNodeKind::Boolean && n->op == TExprOperator::And) {
-      for (const auto& kid : n->children)
-        if (HasKeyPair(kid.get(), left, right)) return true;
-      return false;
+      for (const auto& kid : n->children) KeyPairs(kid.get(), left, right, pairs);
+      return;
     }
-    if (n->kind != TExprNodeKind::Comparison || n->op != TExprOperator::Equal || n->children.size() != 2) return false;
+    if (n->kind != TExprNodeKind::Comparison || n->op != TExprOperator::Equal || n->children.size() != 2) return;
     const TETblExprNode* a = n->children[0].get();
     const TETblExprNode* b = n->children[1].get();
-    if (a->kind != TExprNodeKind::Field || b->kind != TExprNodeKind::Field) return false;
-    auto in = [](const TSetRowSource& s, const TETblExprNode* f) { return !s.FindColumns(f->tableName, f->fieldName).empty(); };
-    return (in(left, a) && in(right, b)) || (in(left, b) && in(right, a));
+    if (a->kind != TExprNodeKind::Field || b->kind != TExprNodeKind::Field) return;
+    auto one = [](const TSetRowSource& s, const TETblExprNode* f, size_t& at) {
+      const auto found = s.FindColumns(f->tableName, f->fieldName);
+      if (found.size() != 1) return false;
+      at = static_cast<size_t>(found[0]);
+      return true;
+    };
+    size_t l = 0, r = 0;
+    if ((one(left, a, l) && one(right, b, r)) || (one(left, b, l) && one(right, a, r))) pairs.push_back({l, r});
+  }
+
+  // Calls pair(left row, right row) for every pair of rows whose keys are equal (no key NULL),
+  // in left-row order; every pair of rows when there are no keys. The right rows are sorted by
+  // their keys once, and each left row finds its partners by binary search.
+  template <typename Pair>
+  static void PairRows(const TETblResultSet& left, const TETblResultSet& right,
+                       const std::vector<std::pair<size_t, size_t>>& keys, Pair pair) {
+    if (keys.empty()) {
+      for (size_t i = 0; i < left.rows.size(); ++i)
+        for (size_t k = 0; k < right.rows.size(); ++k) pair(i, k);
+      return;
+    }
+    std::vector<size_t> order;
+    for (size_t k = 0; k < right.rows.size(); ++k) {
+      bool null = false;
+      for (const auto& kp : keys) null = null || right.rows[k][kp.second].IsNull();
+      if (!null) order.push_back(k);
+    }
+    auto compare = [&](const TETblResultRow& l, const TETblResultRow& r) {
+      for (const auto& [lc, rc] : keys)
+        if (int c = CompareValues(l[lc], r[rc])) return c;
+      return 0;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      for (const auto& kp : keys)
+        if (int c = CompareValues(right.rows[x][kp.second], right.rows[y][kp.second])) return c < 0;
+      return false;
+    });
+    for (size_t i = 0; i < left.rows.size(); ++i) {
+      const TETblResultRow& l = left.rows[i];
+      bool null = false;
+      for (const auto& kp : keys) null = null || l[kp.first].IsNull();
+      if (null) continue;
+      auto lo = std::partition_point(order.begin(), order.end(), [&](size_t k) { return compare(l, right.rows[k]) > 0; });
+      std::vector<size_t> partners;
+      for (auto it = lo; it != order.end() && compare(l, right.rows[*it]) == 0; ++it) partners.push_back(*it);
+      std::sort(partners.begin(), partners.end());  // right rows in their own order
+      for (size_t k : partners) pair(i, k);
+    }
   }
 
   TETblResultSet Join(const TETblTableReference& ref) {
@@ -219,7 +257,8 @@ class TQueryRunner {
     TETblResultSet right = Reference(*ref.right);
     TETblResultSet out = Combine(left, right);
     const size_t lw = left.columns.size();
-    // Key pairs of NATURAL and USING, as column numbers of the two sides.
+    TSetRowSource ls(left.columns), rs(right.columns);
+    // Key pairs: those of NATURAL or USING, else the equalities of ON between the two sides.
     std::vector<std::pair<size_t, size_t>> keys;
     if (ref.natural) {
       for (size_t i = 0; i < lw; ++i)
@@ -230,7 +269,6 @@ class TQueryRunner {
           }
     } else {
       for (const std::string& name : ref.usingFields) {
-        TSetRowSource ls(left.columns), rs(right.columns);
         const auto l = ls.FindColumns({}, name), r = rs.FindColumns({}, name);
         if (l.size() != 1 || r.size() != 1)
           throw ETblException(20, "Invalid field. Table name = '" + ref.left->tableName + "', FieldName = '" + name +
@@ -239,39 +277,31 @@ class TQueryRunner {
       }
     }
     const bool cross = ref.joinKind == TJoinKind::Cross;
+    if (!cross && !ref.natural && ref.usingFields.empty()) {
+      KeyPairs(ref.onCondition.get(), ls, rs, keys);
+      if (keys.empty()) throw ETblException(algebra_errors::kJoinKeysMissing, "Array is empty. ItemCount = 0");
+    }
+    if (cross) keys.clear();
     TSetRowSource combined(out.columns);
-    TETblBoundExpression on(ref.onCondition.get());
-    if (!cross && keys.empty()) {
-      TSetRowSource ls(left.columns), rs(right.columns);
-      if (!HasKeyPair(ref.onCondition.get(), ls, rs))
-        throw ETblException(algebra_errors::kJoinKeysMissing, "Array is empty. ItemCount = 0");
-    }
+    TETblBoundExpression on(cross ? nullptr : ref.onCondition.get());
     on.Bind(&combined, &context_);
-    auto matches = [&](const TETblResultRow& l, const TETblResultRow& r, TETblResultRow& row) {
-      for (const auto& [a, b] : keys)
-        if (l[a].IsNull() || r[b].IsNull() || CompareValues(l[a], r[b]) != 0) return false;
-      row = Joined(&l, lw, &r, right, left);
-      if (cross || on.IsEmpty()) return true;
-      combined.SetRow(&row);
-      const bool ok = on.IsTrue();
-      combined.SetRow(nullptr);
-      return ok;
-    };
-    std::vector<bool> rightMatched(right.rows.size(), false);
-    const bool keepLeft = ref.joinKind == TJoinKind::Left || ref.joinKind == TJoinKind::Full;
-    const bool keepRight = ref.joinKind == TJoinKind::Right || ref.joinKind == TJoinKind::Full;
-    for (const TETblResultRow& l : left.rows) {
-      bool any = false;
-      for (size_t k = 0; k < right.rows.size(); ++k) {
-        TETblResultRow row;
-        if (!matches(l, right.rows[k], row)) continue;
-        any = true;
-        rightMatched[k] = true;
-        out.rows.push_back(std::move(row));
+    std::vector<bool> leftMatched(left.rows.size(), false), rightMatched(right.rows.size(), false);
+    PairRows(left, right, keys, [&](size_t i, size_t k) {
+      TETblResultRow row = Joined(&left.rows[i], lw, &right.rows[k], right, left);
+      if (!on.IsEmpty()) {
+        combined.SetRow(&row);
+        const bool ok = on.IsTrue();
+        combined.SetRow(nullptr);
+        if (!ok) return;
       }
-      if (!any && keepLeft) out.rows.push_back(Joined(&l, lw, nullptr, right, left));
-    }
-    if (keepRight)
+      leftMatched[i] = rightMatched[k] = true;
+      out.rows.push_back(std::move(row));
+    });
+    // The rows without a partner, padded with NULLs, after the joined rows.
+    if (ref.joinKind == TJoinKind::Left || ref.joinKind == TJoinKind::Full)
+      for (size_t i = 0; i < left.rows.size(); ++i)
+        if (!leftMatched[i]) out.rows.push_back(Joined(&left.rows[i], lw, nullptr, right, left));
+    if (ref.joinKind == TJoinKind::Right || ref.joinKind == TJoinKind::Full)
       for (size_t k = 0; k < right.rows.size(); ++k)
         if (!rightMatched[k]) out.rows.push_back(Joined(nullptr, lw, &right.rows[k], right, left));
     return out;
@@ -283,10 +313,15 @@ class TQueryRunner {
     for (const auto& ref : s.from) CollectAliases(*ref, aliases);
     TETblResultSet set = Reference(*s.from[0]);
     for (size_t i = 1; i < s.from.size(); ++i) {
+      // Pairs of rows that the equalities of WHERE between the two sides allow; WHERE as a whole
+      // is tested below.
       TETblResultSet right = Reference(*s.from[i]);
       TETblResultSet out = Combine(set, right);
-      for (const TETblResultRow& l : set.rows)
-        for (const TETblResultRow& r : right.rows) out.rows.push_back(Joined(&l, set.columns.size(), &r, right, set));
+      std::vector<std::pair<size_t, size_t>> keys;
+      KeyPairs(s.where.get(), TSetRowSource(set.columns), TSetRowSource(right.columns), keys);
+      PairRows(set, right, keys, [&](size_t l, size_t r) {
+        out.rows.push_back(Joined(&set.rows[l], set.columns.size(), &right.rows[r], right, set));
+      });
       set = std::move(out);
     }
     if (s.where) {

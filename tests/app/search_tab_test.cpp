@@ -22,6 +22,7 @@
 #include "AppTestSupport.h"
 #include "app/SearchTab.h"
 #include "app/SessionLog.h"
+#include "app/TextExport.h"
 #include "app/Unit1.h"
 #include "app/platform/TextFile.h"
 #include "cli/catalogue/CatalogueBuilder.h"
@@ -190,6 +191,39 @@ TEST_F(SearchTabTest, ClickShowsEntryDoubleClickOrKeyOpensItAndGoneEntryGivesNot
   emit list_->cellDoubleClicked(1, 0);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_EQ(QString::fromLatin1(form_->cheat.FieldByName("Titel")->AsString().c_str()), firstTitle);
+}
+
+// Saving on the search tab writes the shown result's text with the footer, named after its title.
+class SaveAnswer : public quill::ISaveDialog {
+ public:
+  explicit SaveAnswer(QString path) : path_(std::move(path)) { quill::SetSaveDialogs(this); }
+  ~SaveAnswer() override { quill::SetSaveDialogs(nullptr); }
+  QString AskSaveFileName(QWidget*, const QString& proposedName) override {
+    proposed << proposedName;
+    return path_;
+  }
+  QStringList proposed;
+
+ private:
+  QString path_;
+};
+
+TEST_F(SearchTabTest, SaveWritesTheShownResultUnderItsTitle) {
+  const QString path = folder_.path() + QStringLiteral("result.txt");
+  SaveAnswer dialog(path);
+  form_->popTextSave->trigger();  // nothing shown yet: nothing asked, nothing written
+  EXPECT_TRUE(dialog.proposed.isEmpty());
+  EXPECT_FALSE(QFile::exists(path));
+
+  SearchFor(QStringLiteral("barrage"));
+  emit list_->cellClicked(1, 0);
+  form_->popTextSave->trigger();
+  EXPECT_EQ(dialog.proposed, QStringList{QStringLiteral("Barrage")});
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  EXPECT_TRUE(bytes.contains("standing still makes you an easy target")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.contains("Taken from Quillrun 2007\r\n")) << bytes.toStdString();
 }
 
 TEST_F(SearchTabTest, SearchInfoOpensHelpWindow) {

@@ -88,6 +88,8 @@ TEST_F(QueryOpsTest, ComputedResultsHaveTheRowsOfTheirOperators) {
       // Two left and three right rows with the same key give six; NULL keys meet nothing.
       {"select a.name, b.v from a, b where a.id = b.id order by name, v",
        {"a1|b1", "a1|b2", "a1|b3", "a2|b1", "a2|b2", "a2|b3"}},
+      // A self-join: the bare table name and the alias each name their own side.
+      {"select a.name, u.name from a, a u where a.id = u.id and a.name < u.name", {"a1|a2"}},
       // A WHERE conjunct and an ON conjunct on the same table both filter it.
       {"select name, v from a join b on a.id = b.id and b.v <> 'b1' where a.name = 'a2' order by v", {"a2|b2", "a2|b3"}},
       {"select name, v from a left join b on a.id = b.id where b.v is null order by name", {"a3|-", "an|-"}},
