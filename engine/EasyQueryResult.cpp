@@ -94,6 +94,35 @@ class TQueryTableSource : public TETblTableSource {
   const TEasyQuery& q_;
 };
 
+// What expressions of a computed result ask of the query: LASTAUTOINC of a table of its
+// database, and the binary values of its parameters.
+class TQueryContext : public TETblQueryContext {
+ public:
+  explicit TQueryContext(TEasyQuery& q) : q_(q) {}
+  std::unique_ptr<TETblRowSet> RunSubQuery(const TETblQueryExprNode& query) override {
+    return RunQueryRows(q_, query);
+  }
+  int32_t LastAutoInc(const std::string& table, const std::string& password, bool memory) override {
+    TZovuDevir t;
+    ConnectLike(q_, t, {});
+    t.SetInMemory(memory || q_.InMemory());
+    t.SetTableName(table);
+    t.SetPassword(password);
+    t.SetReadOnly(true);
+    t.Open();
+    return t.LastAutoInc();
+  }
+  bool BlobParameter(const std::string& name, std::string& data) override {
+    const TParam* p = q_.Params().FindParam(name);
+    if (!p || p->IsNull()) return false;
+    data = p->AsString();
+    return true;
+  }
+
+ private:
+  TEasyQuery& q_;
+};
+
 // The temporary result table, connected like the query, in its location's memory store.
 void SetUpResult(const TEasyQuery& q, TZovuDevir& t, const std::string& name) {
   ConnectLike(q, t, {});
@@ -103,27 +132,23 @@ void SetUpResult(const TEasyQuery& q, TZovuDevir& t, const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<TETblRowSet> RunQueryRows(const TEasyQuery& query, const TETblQueryExprNode& node) {
+std::unique_ptr<TETblRowSet> RunQueryRows(TEasyQuery& query, const TETblQueryExprNode& node) {
   TQueryTableSource tables(query);
-  return std::make_unique<TETblResultSet>(ExecuteQuery(node, tables, nullptr));
+  TQueryContext context(query);
+  return std::make_unique<TETblResultSet>(ExecuteQuery(node, tables, &context));
 }
 
-TETblResultSet RunSelectRows(const TEasyQuery& query, const TEasySQLSelect& select) {
+TETblResultSet RunSelectRows(TEasyQuery& query, const TEasySQLSelect& select) {
   TQueryTableSource tables(query);
-  return ExecuteSelect(select, tables, nullptr);
+  TQueryContext context(query);
+  return ExecuteSelect(select, tables, &context);
 }
 
-void TEasyQuery::RunMaterialised(const TEasySQLUnion& query, bool last) {
-  TQueryTableSource tables(*this);
-  const TETblResultSet result = ExecuteQuery(*query.root, tables, nullptr);
-  if (!last || !opening_) return;
-  DropMaterialised();
-  TZovuDevir t;
-  std::string name;
-  do {
-    name = "@TABLE" + std::to_string(platform::RandomBelow(2147483647u));
-    SetUpResult(*this, t, name);
-  } while (t.Exists());
+namespace {
+
+// Creates the (closed, new) table with the result's columns and copies the rows into it; a
+// failure deletes the table again.
+void FillTable(TZovuDevir& t, const TETblResultSet& result) {
   std::vector<TFieldType> types;
   for (size_t c = 0; c < result.columns.size(); ++c) {
     const TETblResultColumn& col = result.columns[c];
@@ -143,8 +168,6 @@ void TEasyQuery::RunMaterialised(const TEasySQLUnion& query, bool last) {
     types.push_back(type);
   }
   t.CreateTable();
-  resultTable_ = name;
-  resultMemoryFlag_ = InMemory();
   try {
     t.Open();
     for (const TETblResultRow& row : result.rows) {
@@ -154,10 +177,56 @@ void TEasyQuery::RunMaterialised(const TEasySQLUnion& query, bool last) {
     }
     t.Close();
   } catch (...) {
-    t.Close();
-    DropMaterialised();
+    try {
+      t.Close();
+      t.DeleteTable();
+    } catch (...) {
+      // The first failure is the one to report.
+    }
     throw;
   }
+}
+
+}  // namespace
+
+void TEasyQuery::RunMaterialised(const TEasySQLUnion& query, bool last) {
+  const TEasySQLSelect* into = nullptr;
+  if (HasIntoTarget(*query.root)) {
+    into = query.root->kind == TETblQueryExprNode::Kind::Select ? query.root->select.get() : nullptr;
+    if (!into || into->intoMemory || InMemory() || !into->intoDatabase.empty())
+      throw EEngineError("TEasySQLSelect.Execute - SELECT ... INTO is supported only for one SELECT into a new table "
+                         "of the query's own database; nothing was copied.");
+  }
+  TQueryTableSource tables(*this);
+  TQueryContext context(*this);
+  const TETblResultSet result = ExecuteQuery(*query.root, tables, &context);
+  if (into) {
+    // The INTO table is a new stored table that stays; the query then shows it.
+    TZovuDevir t;
+    ConnectLike(*this, t, {});
+    t.SetTableName(into->intoTable);
+    if (t.Exists())
+      throw EEngineError("TEasySQLSelect.Execute - table '" + into->intoTable +
+                         "' already exists; SELECT ... INTO makes a new table.");
+    FillTable(t, result);
+    if (last && opening_) {
+      DropMaterialised();
+      plan_ = TSQLLiveSelect{};
+      plan_.tableName = plan_.alias = into->intoTable;
+    }
+    return;
+  }
+  if (!last || !opening_) return;
+  DropMaterialised();
+  TZovuDevir t;
+  std::string name;
+  do {
+    name = "@TABLE" + std::to_string(platform::RandomBelow(2147483647u));
+    SetUpResult(*this, t, name);
+  } while (t.Exists());
+  resultMemoryFlag_ = InMemory();
+  FillTable(t, result);
+  resultTable_ = name;
   // The query shows the result table read-only, in the memory store while open.
   SetInMemory(true);
   plan_ = TSQLLiveSelect{};

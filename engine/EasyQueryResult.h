@@ -10,6 +10,6 @@
 class TEasyQuery;
 
 // The rows of a query expression, read through the query's connection.
-std::unique_ptr<TETblRowSet> RunQueryRows(const TEasyQuery& query, const TETblQueryExprNode& node);
+std::unique_ptr<TETblRowSet> RunQueryRows(TEasyQuery& query, const TETblQueryExprNode& node);
 // The rows of one SELECT (the source of INSERT ... SELECT).
-TETblResultSet RunSelectRows(const TEasyQuery& query, const TEasySQLSelect& select);
+TETblResultSet RunSelectRows(TEasyQuery& query, const TEasySQLSelect& select);

@@ -2317,7 +2317,7 @@ class TDatasetRowSource : public TETblRowSource {
 // What the expressions of a data statement may ask of the query.
 class TStatementContext : public TETblQueryContext {
  public:
-  TStatementContext(TParams& params, const TEasyQuery& query) : params_(params), query_(query) {}
+  TStatementContext(TParams& params, TEasyQuery& query) : params_(params), query_(query) {}
   std::unique_ptr<TETblRowSet> RunSubQuery(const TETblQueryExprNode& node) override {
     return RunQueryRows(query_, node);
   }
@@ -2333,7 +2333,7 @@ class TStatementContext : public TETblQueryContext {
 
  private:
   TParams& params_;
-  const TEasyQuery& query_;
+  TEasyQuery& query_;
 };
 
 // A statement's value as the field takes it: converted to the field's type first.

@@ -368,8 +368,10 @@ class TEasyQuery : public TEasyDataset, private TSQLStatementRunner {
   // A query opened with Open runs the text too and must end in a SELECT (native error 1088
   // otherwise); its result is the stored table seen through the statement's condition, order,
   // TOP and column list, read-only unless RequestLive (a column list is always read-only).
-  // Statements run: SELECT over one stored table, INSERT ... VALUES, UPDATE and DELETE over one
-  // table (RowsAffected); the others are refused with an EEngineError that says so.
+  // Any other SELECT (joins, grouping, DISTINCT, computed columns, set operations, sub-queries)
+  // is computed into a temporary in-memory table that the query shows read-only; while such a
+  // result is open, InMemory reads true. UPDATE and DELETE change one stored table
+  // (RowsAffected); SELECT ... INTO is refused with an EEngineError that says so.
   void ExecSQL();
   int RowsAffected() const { return rowsAffected_; }
 

@@ -5,11 +5,11 @@
 //
 // Builds the synthetic catalogue (default small, seed 2007) in a temporary program folder, opens
 // the main window offscreen on it and measures, as the median of N runs (default 7):
-//  (a) a switch to each of the five browse tabs: setCurrentIndex, the events it posts, and the
-//      shown page rendered, so that the grid reads the rows on its screen (and a text pane its
-//      memo);
+//  (a) a switch to each of the five browse tabs: setCurrentIndex (the tab's handler, the text
+//      pane's memo, the detail strip) and the events it posts, among them the window's repaint,
+//      in which the grid reads the rows on its screen from its model;
 //  (b) the title filter "age" on PC-Cheats through the window's own command (the filter box and
-//      FilterSearchClick), including the grid's first screen rendered;
+//      FilterSearchClick), including the window's repaint with the grid's first screen;
 //  (c) the engine alone: the same statement through a TEasyQuery on the same database, closed,
 //      opened and the grid's columns of its first screen of rows read;
 // and prints the times and the ratios (a)/(c) and (b)/(c). The filter must find as many rows
@@ -17,7 +17,7 @@
 // --quick: small scale, one run (the smoke run of every benchmark).
 #include <QApplication>
 #include <QHeaderView>
-#include <QPixmap>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
@@ -93,12 +93,41 @@ int PageOf(QTabWidget* tabs, QWidget* widget) {
   return -1;
 }
 
-// Renders the page shown now: every visible child paints, the grid reading its screen rows.
-void RenderShownPage(QTabWidget* tabs) {
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~PaintCounter() override { widget_->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+// Serves the posted events, among them the window's own repaint, so that the grid paints its
+// screen rows (reading them from the model). A grid the window did not paint is repainted at
+// once, so that the figure always includes reading the rows.
+void PaintWindow(QTableView* grid) {
+  PaintCounter paints(grid->viewport());
   QApplication::processEvents();
-  const QPixmap shot = tabs->currentWidget()->grab();
-  if (shot.isNull()) throw std::runtime_error("the shown page could not be rendered");
+  if (paints.count == 0) grid->viewport()->repaint();
+  if (paints.count == 0) throw std::runtime_error("the grid did not paint");
 }
+
+// Times of one measured step: the whole, and the painting that ended it.
+struct Times {
+  std::vector<double> total, paint;
+  void Add(Clock::time_point start, Clock::time_point painting) {
+    total.push_back(MsSince(start));
+    paint.push_back(std::chrono::duration<double, std::milli>(Clock::now() - painting).count());
+  }
+};
 
 // Rows of a grid on its first screen.
 int ScreenRows(QTableView* grid) {
@@ -115,7 +144,9 @@ struct Tab {
   const char* name;
   QTableView* grid;
   int index = -1;
-  std::vector<double> times;
+  int rows = 0;
+  Times times;
+  std::vector<double> model;
 };
 
 int Run(qc::SyntheticScale scale, const char* scaleName, int runs, std::uint64_t seed) {
@@ -141,14 +172,14 @@ int Run(qc::SyntheticScale scale, const char* scaleName, int runs, std::uint64_t
   if (!form->TablesOpen()) throw std::runtime_error("the main window did not open the catalogue");
   form->resize(1000, 700);
   form->show();
-  RenderShownPage(form->PageControl1);
+  PaintWindow(form->GridCheats);
   std::printf("main window open in %.1f ms\n", MsSince(opened));
 
-  std::vector<Tab> tabs = {{"PC-Cheats", form->GridCheats},
-                           {"PC-Walk", form->GridWalk},
-                           {"Console", form->GridKonsole},
-                           {"Own Base", form->GridOwn},
-                           {"Links", form->GridLinks}};
+  std::vector<Tab> tabs = {{"PC-Cheats", form->GridCheats, -1, 0, {}, {}},
+                           {"PC-Walk", form->GridWalk, -1, 0, {}, {}},
+                           {"Console", form->GridKonsole, -1, 0, {}, {}},
+                           {"Own Base", form->GridOwn, -1, 0, {}, {}},
+                           {"Links", form->GridLinks, -1, 0, {}, {}}};
   for (Tab& t : tabs) {
     t.index = PageOf(form->PageControl1, t.grid);
     if (t.index < 0) throw std::runtime_error(std::string("no tab holds the grid of ") + t.name);
@@ -161,63 +192,89 @@ int Run(qc::SyntheticScale scale, const char* scaleName, int runs, std::uint64_t
     for (Tab& t : tabs) {
       const Clock::time_point start = Clock::now();
       form->PageControl1->setCurrentIndex(t.index);
-      RenderShownPage(form->PageControl1);
-      if (round >= 0) t.times.push_back(MsSince(start));
+      const Clock::time_point painting = Clock::now();
+      PaintWindow(t.grid);
+      if (round >= 0) t.times.Add(start, painting);
+      t.rows = t.grid->model() ? t.grid->model()->rowCount() : 0;
     }
   }
+  // The model alone: a fresh model over the tab's data source (it counts the records) and the
+  // cells of the grid's first screen read as the grid reads them.
+  for (Tab& t : tabs) {
+    const auto* shown = dynamic_cast<const quill::TDatasetTableModel*>(t.grid->model());
+    if (!shown) throw std::runtime_error(std::string("the grid of ") + t.name + " has no dataset model");
+    const int rows = ScreenRows(t.grid);
+    for (int round = -1; round < runs; ++round) {
+      const Clock::time_point start = Clock::now();
+      quill::TDatasetTableModel model(shown->DataSource(), shown->Columns());
+      size_t cells = 0;
+      for (int r = 0; r < std::min(rows, model.rowCount()); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+          const QModelIndex index = model.index(r, c);
+          cells += model.data(index, Qt::DisplayRole).isValid() + model.data(index, Qt::DecorationRole).isValid();
+        }
+      if (round >= 0) t.model.push_back(MsSince(start));
+      if (cells == 0 && t.rows > 0) throw std::runtime_error(std::string("the model of ") + t.name + " shows nothing");
+    }
+  }
+  form->PageControl1->setCurrentIndex(tabs.back().index);
+  PaintWindow(tabs.back().grid);
   if (form->ActiveCollection != sc::kPcCheats) throw std::runtime_error("PC-Cheats is not the active collection");
 
+  // (b) and (c) in turn within each round, so that a busy machine weighs on both alike.
   // (b) The filter through the window: the box's text and its Search command.
+  // (c) The engine alone on the window's database: the same statement, the same columns of the
+  //     same number of rows.
   QTableView* grid = form->GridCheats;
   const int screenRows = ScreenRows(grid);
-  std::vector<double> filterTimes;
   form->dxBarEdit1->setText(QString::fromLatin1(kFragment));
-  for (int round = -1; round < runs; ++round) {
-    const Clock::time_point start = Clock::now();
-    form->FilterSearchClick();
-    RenderShownPage(form->PageControl1);
-    if (round >= 0) filterTimes.push_back(MsSince(start));
-  }
-  const int windowRows = form->ModelCheats->rowCount();
-
-  // (c) The engine alone on the window's database: the same statement, the same columns of the
-  // same number of rows.
   const std::string sql =
       quill::ToWindows1252String(quill::TitleFilterSql(sc::kPcCheats, QString::fromLatin1(kFragment), form->Edit2));
   TEasyQuery query;
   query.SetDatabaseName(sc::kDatabaseName);
   query.SetRequestLive(false);
+  Times filterTimes;
   std::vector<double> engineTimes;
-  size_t checksum = 0;
+  size_t bytesRead = 0;
   for (int round = -1; round < runs; ++round) {
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
+    form->FilterSearchClick();
+    const Clock::time_point painting = Clock::now();
+    PaintWindow(grid);
+    if (round >= 0) filterTimes.Add(start, painting);
+
+    start = Clock::now();
     query.Close();
     query.SetSQLText(sql);
     query.Open();
     TField* title = query.FieldByName(sc::field::kTitel);
     TField* flag = query.FieldByName(sc::field::kFlag);
+    bytesRead = 0;
     for (int r = 0; r < screenRows && !query.Eof(); ++r) {
-      checksum += title->AsString().size() + flag->AsString().size();
+      bytesRead += title->AsString().size() + flag->AsString().size();
       query.Next();
     }
     if (round >= 0) engineTimes.push_back(MsSince(start));
   }
+  const int windowRows = form->ModelCheats->rowCount();
   const int engineRows = query.RecordCount();
   query.Close();
 
-  std::printf("runs: %d (median of each), window 1000x700, %d rows on the grid's first screen\n", runs, screenRows);
-  std::printf("(a) switch to a browse tab, page rendered:\n");
+  std::printf("runs: %d (median of each), window 1000x700, %d rows on the PC-Cheats grid's first screen\n", runs,
+              screenRows);
+  std::printf("(a) switch to a browse tab, window painted:   total  of which painting   model alone\n");
   double worstSwitch = 0;
   for (const Tab& t : tabs) {
-    const double m = Median(t.times);
+    const double m = Median(t.times.total);
     worstSwitch = std::max(worstSwitch, m);
-    std::printf("      %-10s %9.3f ms  (%d rows)\n", t.name, m,
-                static_cast<int>(t.grid->model() ? t.grid->model()->rowCount() : 0));
+    std::printf("      %-10s (%5d rows)               %9.3f ms  %9.3f ms  %9.3f ms\n", t.name, t.rows, m,
+                Median(t.times.paint), Median(t.model));
   }
-  const double filter = Median(filterTimes), engine = Median(engineTimes);
-  std::printf("(b) title filter \"%s\" on PC-Cheats, window:  %9.3f ms  (%d rows)\n", kFragment, filter, windowRows);
-  std::printf("(c) same statement, engine alone:            %9.3f ms  (%d rows, %zu bytes read)\n", engine,
-              engineRows, checksum / static_cast<size_t>(runs + 1));
+  const double filter = Median(filterTimes.total), engine = Median(engineTimes);
+  std::printf("(b) title filter \"%s\" on PC-Cheats, window:  %9.3f ms  %9.3f ms  (%d rows)\n", kFragment, filter,
+              Median(filterTimes.paint), windowRows);
+  std::printf("(c) same statement, engine alone:             %9.3f ms               (%d rows, %zu bytes read)\n",
+              engine, engineRows, bytesRead);
   std::printf("(a)/(c) slowest tab switch: %.3f\n", worstSwitch / engine);
   std::printf("(b)/(c) filter through the window: %.3f  (the window's share beyond the engine: %.3f)\n",
               filter / engine, (filter - engine) / engine);

@@ -20,8 +20,19 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Sign of a - b for ordering: NULL before every value, two NULLs equal.
+bool IsRawType(TSQLFieldType t) {
+  return t == TSQLFieldType::Bytes || t == TSQLFieldType::BCD || t == TSQLFieldType::Blob ||
+         t == TSQLFieldType::Graphic;
+}
+
+// Sign of a - b for ordering: NULL before every value, two NULLs equal. Byte values, which have
+// no order of their own, compare by their bytes (DISTINCT and UNION over such columns).
 int CompareValues(const TETblValue& a, const TETblValue& b) {
+  if (IsRawType(a.Type()) && IsRawType(b.Type())) {
+    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
+    const int c = a.Text().compare(b.Text());
+    return c == 0 ? 0 : (c < 0 ? -1 : 1);
+  }
   switch (a.Compare(b)) {
     case TETblCompareResult::Equal:
     case TETblCompareResult::BothNull: return 0;
@@ -121,9 +132,10 @@ void CollectFields(const TETblExprNode& n, std::vector<const TETblExprNode*>& ou
   for (const auto& kid : n.children) CollectFields(*kid, out);
 }
 
+// Sub-queries and LASTAUTOINC need the query's context, which the live path does not carry.
 bool ContainsSubQuery(const TETblExprNode* n) {
   if (!n) return false;
-  if (n->subQuery) return true;
+  if (n->subQuery || n->kind == TExprNodeKind::System) return true;
   for (const auto& kid : n->children)
     if (ContainsSubQuery(kid.get())) return true;
   return false;
@@ -347,8 +359,6 @@ class TQueryRunner {
   };
 
   TETblResultSet RunSelect(const TEasySQLSelect& s) {
-    if (!s.intoTable.empty())
-      throw EEngineError("TEasySQLSelect.Execute - SELECT ... INTO is not supported yet; nothing was copied.");
     if (s.from.empty()) throw EEngineError("TEasySQLSelect.Execute - the statement names no table.");
     TETblResultSet from = From(s);
     TSetRowSource rows(from.columns);
@@ -361,10 +371,17 @@ class TQueryRunner {
       if (it.isStar) {
         star = true;
         item.kind = Item::Kind::Columns;
-        for (size_t c = 0; c < from.columns.size(); ++c)
-          if (it.tableName.empty() || SameText(it.tableName, from.columns[c].tableName) ||
-              SameText(it.tableName, from.columns[c].alias))
-            item.columns.push_back(c);
+        // "t.*": the columns of the table with that alias, else of that name (as FindColumns).
+        std::vector<size_t> tiers[3];
+        for (size_t c = 0; c < from.columns.size(); ++c) {
+          const TETblResultColumn& col = from.columns[c];
+          if (it.tableName.empty() || SameText(it.tableName, col.alias))
+            tiers[0].push_back(c);
+          else if (SameText(it.tableName, col.tableName))
+            tiers[col.alias.empty() ? 1 : 2].push_back(c);
+        }
+        for (const std::vector<size_t>& tier : tiers)
+          if (item.columns.empty()) item.columns = tier;
         if (item.columns.empty())
           throw ETblException(algebra_errors::kFieldNotFound, "Field '" + it.tableName + ".*' not found");
         for (size_t c : item.columns) out.columns.push_back(from.columns[c]);
@@ -422,16 +439,16 @@ class TQueryRunner {
           row.push_back(source ? (*source)[c] : TETblValue::Null(from.columns[c].type));
       }
       for (size_t c : hiddenSources) row.push_back(source ? (*source)[c] : TETblValue::Null(from.columns[c].type));
-      out.rows.push_back(std::move(row));
+      return row;
     };
 
     if (!grouping) {
       for (const TETblResultRow& r : from.rows) {
         rows.SetRow(&r);
-        emit(&r);
+        out.rows.push_back(emit(&r));
       }
     } else {
-      Group(s, from, rows, items, emit);
+      Group(s, from, rows, items, out, emit);
     }
     rows.SetRow(nullptr);
 
@@ -460,7 +477,8 @@ class TQueryRunner {
   }
 
   template <typename Emit>
-  void Group(const TEasySQLSelect& s, TETblResultSet& from, TSetRowSource& rows, std::vector<Item>& items, Emit emit) {
+  void Group(const TEasySQLSelect& s, TETblResultSet& from, TSetRowSource& rows, std::vector<Item>& items,
+             TETblResultSet& out, Emit emit) {
     std::vector<size_t> groupColumns;
     for (size_t i = 0; i < s.groupBy.size(); ++i) {
       const TETblSelectListItem& g = s.groupBy[i];
@@ -483,8 +501,33 @@ class TQueryRunner {
                                   from.columns[c].name + "'");
         }
     }
+    // HAVING reads the input's columns and, by their aliases, the computed select items.
+    std::vector<TETblResultColumn> havingColumns = from.columns;
+    std::vector<size_t> computed;  // result columns of computed items
+    for (size_t c = 0, i = 0; i < items.size(); ++i) {
+      if (items[i].kind == Item::Kind::Computed) {
+        computed.push_back(c);
+        TETblResultColumn col = out.columns[c];
+        col.fieldName.clear();
+        col.tableName.clear();
+        col.alias.clear();
+        havingColumns.push_back(col);
+        ++c;
+      } else {
+        c += items[i].columns.size();
+      }
+    }
+    TSetRowSource havingRows(havingColumns);
+    TETblResultRow havingRow;
+    auto setHavingRow = [&](const TETblResultRow* input, const TETblResultRow* result) {
+      havingRow.clear();
+      for (size_t c = 0; c < from.columns.size(); ++c)
+        havingRow.push_back(input ? (*input)[c] : TETblValue::Null(from.columns[c].type));
+      for (size_t c : computed) havingRow.push_back(result ? (*result)[c] : TETblValue::Null(out.columns[c].type));
+      havingRows.SetRow(&havingRow);
+    };
     TETblBoundExpression having(s.having.get());
-    having.Bind(&rows, &context_);
+    having.Bind(&havingRows, &context_);
     std::stable_sort(from.rows.begin(), from.rows.end(),
                      [&](const TETblResultRow& a, const TETblResultRow& b) { return CompareRows(a, b, groupColumns) < 0; });
     auto reset = [&] {
@@ -492,33 +535,36 @@ class TQueryRunner {
         if (item.expr) item.expr->Reset();
       if (!having.IsEmpty()) having.Reset();
     };
+    auto accumulate = [&](const TETblResultRow& r) {
+      rows.SetRow(&r);
+      for (Item& item : items)
+        if (item.expr) item.expr->Accumulate();
+      if (!having.IsEmpty()) {
+        setHavingRow(&r, nullptr);
+        having.Accumulate();
+      }
+    };
     auto finish = [&](const TETblResultRow* last) {
       rows.SetRow(last);
-      if (!having.IsEmpty() && !having.IsTrue()) return;
-      emit(last);
+      TETblResultRow row = emit(last);
+      if (!having.IsEmpty()) {
+        setHavingRow(last, &row);
+        if (!having.IsTrue()) return;
+      }
+      out.rows.push_back(std::move(row));
     };
     if (groupColumns.empty()) {
       // One row over every row, also when there are none.
       reset();
-      for (const TETblResultRow& r : from.rows) {
-        rows.SetRow(&r);
-        for (Item& item : items)
-          if (item.expr) item.expr->Accumulate();
-        if (!having.IsEmpty()) having.Accumulate();
-      }
+      for (const TETblResultRow& r : from.rows) accumulate(r);
       finish(from.rows.empty() ? nullptr : &from.rows.back());
       return;
     }
     for (size_t begin = 0; begin < from.rows.size();) {
       reset();
       size_t end = begin;
-      while (end < from.rows.size() && CompareRows(from.rows[begin], from.rows[end], groupColumns) == 0) {
-        rows.SetRow(&from.rows[end]);
-        for (Item& item : items)
-          if (item.expr) item.expr->Accumulate();
-        if (!having.IsEmpty()) having.Accumulate();
-        ++end;
-      }
+      while (end < from.rows.size() && CompareRows(from.rows[begin], from.rows[end], groupColumns) == 0)
+        accumulate(from.rows[end++]);
       finish(&from.rows[end - 1]);
       begin = end;
     }
@@ -652,6 +698,11 @@ TETblResultSet ExecuteSelect(const TEasySQLSelect& select, TETblTableSource& tab
 }
 
 bool IsLiveSelect(const TEasySQLSelect& select) { return SelectIsLive(select); }
+
+bool HasIntoTarget(const TETblQueryExprNode& query) {
+  if (query.kind == TETblQueryExprNode::Kind::Select) return query.select && !query.select->intoTable.empty();
+  return (query.left && HasIntoTarget(*query.left)) || (query.right && HasIntoTarget(*query.right));
+}
 
 bool IsLiveSelect(const TEasySQLUnion& query) {
   return query.root && query.root->kind == TETblQueryExprNode::Kind::Select && query.root->select &&

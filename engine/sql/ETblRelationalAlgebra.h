@@ -89,6 +89,10 @@ TETblResultSet ExecuteQuery(const TETblQueryExprNode& query, TETblTableSource& t
 // Runs one SELECT (the source of INSERT ... SELECT) into a row set.
 TETblResultSet ExecuteSelect(const TEasySQLSelect& select, TETblTableSource& tables, TETblQueryContext* outer);
 
+// True when some SELECT of the query expression names an INTO table (the operators ignore it;
+// the receiving query copies the result there).
+bool HasIntoTarget(const TETblQueryExprNode& query);
+
 // True when the statement can be shown live on its one stored table: no join, grouping,
 // aggregate, computed column, DISTINCT, INTO, set operation or sub-query.
 bool IsLiveSelect(const TEasySQLUnion& query);

@@ -16,7 +16,8 @@
 //    table's fields by name, and the record identifier under the table's identifier name.
 //
 // Statements the live path cannot show (joins, grouping, computed columns, DISTINCT, set
-// operations, INTO) are refused with an EEngineError that says so; nothing is run half-way.
+// operations, sub-queries) are run by the relational operators of ETblRelationalAlgebra.h
+// (IsLiveSelect tells them apart); PlanLiveSelect refuses them with an EEngineError.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@ select distinct kind from t;
 select distinct kind as k from t order by k desc;
 select kind, count(*) as c, sum(n) as s, min(name) as lo, max(n) as hi, avg(n) as av from t group by kind;
 select kind, count(*) as c from t group by kind having count(*) > 1 order by c;
+select kind, sum(n) as s from t group by kind having s > 6 and kind <> 'z';
 select count(*) as c, sum(n) as s from t where n > 100;
 select count(*) as c from empty;
 select name, count(*) as c from empty group by name;

@@ -26,6 +26,9 @@ create table copy (titel char(40), rating float);
 insert into copy (titel, rating) select titel, rating from game where rating > 1;
 insert into copy select upper(titel), rating + 1 from game;
 select * from copy order by titel;
+select titel, rating * 10 as r into best from copy where rating > 5;
+select * from best order by r;
+select titel from game where id = lastautoinc(game) - 1;
 drop table game;
 -- run
 select * from game;

@@ -90,6 +90,7 @@ TEST_F(QueryOpsTest, ComputedResultsHaveTheRowsOfTheirOperators) {
        {"a1|b1", "a1|b2", "a1|b3", "a2|b1", "a2|b2", "a2|b3"}},
       // A self-join: the bare table name and the alias each name their own side.
       {"select a.name, u.name from a, a u where a.id = u.id and a.name < u.name", {"a1|a2"}},
+      {"select a.*, u.name from a, a u where a.id = u.id and a.name < u.name", {"1|a1|a2"}},
       // A WHERE conjunct and an ON conjunct on the same table both filter it.
       {"select name, v from a join b on a.id = b.id and b.v <> 'b1' where a.name = 'a2' order by v", {"a2|b2", "a2|b3"}},
       {"select name, v from a left join b on a.id = b.id where b.v is null order by name", {"a3|-", "an|-"}},
@@ -108,6 +109,9 @@ TEST_F(QueryOpsTest, ComputedResultsHaveTheRowsOfTheirOperators) {
       {"select id from a union all select id from b order by id desc", {"3", "2", "1", "1", "1", "1", "1", "-", "-"}},
       {"select id from a intersect select id from b", {"-", "1"}},
       {"select id from a except select id from b", {"2"}},
+      {"select id from a intersect all select id from b", {"-", "1", "1"}},
+      // CORRESPONDING pairs columns by name; a column without a partner is left out.
+      {"select name, id from a union corresponding select v, id from b", {"-", "1", "2", "3"}},
       // Sub-queries in the WHERE of a single-table SELECT.
       {"select name from a where id in (select id from b where v = 'b2') order by name", {"a1", "a2"}},
       {"select name from a where exists (select v from b where id = 3) and id = 2", {"a3"}},
@@ -183,6 +187,11 @@ TEST_F(QueryOpsTest, DataStatementsUseComputedRows) {
   EXPECT_EQ((Rows{"b4", "matched", "matched", "matched"}), Query("select v from b where v is not null and id is not null order by v"));
   Exec("delete from a where id = (select max(id) from b)");  // no a row has id 3
   EXPECT_EQ(Rows{"4"}, Query("select count(*) as n from a"));
+  // SELECT ... INTO makes a new stored table and never overwrites one.
+  Exec("select name, upper(name) as u into names from a where id = 1");
+  EXPECT_EQ((Rows{"a1|A1", "a2|A2"}), Query("select * from names order by name"));
+  EXPECT_ANY_THROW(Exec("select name into names from a"));
+  EXPECT_EQ(Rows{"2"}, Query("select count(*) as n from names"));
   // DELETE over a join changes no stored table: an error, not a count of rows it did not delete.
   TEasyQuery q;
   q.SetDatabaseName(dir_);
