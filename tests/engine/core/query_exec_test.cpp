@@ -269,8 +269,9 @@ TEST_F(QueryExecTest, FailuresLeaveTheQueryClosed) {
       {"Select x.* from cheat", 14, "invalid table name = 'x'"},
       {"Select * from cheat where", 0, ""},  // a parse error
       {"Select * from nosuch", 0, "does not exist."},
-      {"Select * from cheat, konsole", 0, "not supported yet"},
-      {"Select count(*) from cheat", 0, "not supported yet"},
+      // Computed results fail the same way: nothing stays open.
+      {"Select count(*) from cheat group by nosuch", 46, "FieldName = 'nosuch'"},
+      {"Select c.Titel, k.nosuch from cheat c, konsole k", 33, "Field 'nosuch' not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
