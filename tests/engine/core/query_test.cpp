@@ -1,5 +1,5 @@
 // The query object's own behaviour: statement text and parameters, the parameter source link,
-// and an honest refusal to open while statements cannot be run.
+// and a refusal to open or execute without a database to run on.
 #include <gtest/gtest.h>
 
 #include "engine/ZovuDevir.h"
