@@ -356,6 +356,16 @@ class TEasyTableCursor {
   // BLOB values read for the active record (loaded when first asked for).
   mutable std::map<int, std::string> BlobCache;
   mutable int32_t BlobCacheRecord = -1;
+  // Locate by identifier: the (identifier, record position) pairs sorted by identifier, valid
+  // while the table's change counter and record count are IdMapChange and IdMapCount. It is made
+  // on the second search at one change counter, so that a search after each change (locate, edit,
+  // post) keeps to the index and never reads the whole table.
+  std::vector<std::pair<uint32_t, int32_t>> IdMap;
+  const TEasyDataManager* IdMapTable = nullptr;
+  int32_t IdMapChange = -1;
+  int32_t IdMapCount = -1;
+  const TEasyDataManager* IdSearchTable = nullptr;
+  int32_t IdSearchChange = -1;
 };
 
 TEasyDataset::TEasyDataset() = default;
@@ -730,7 +740,15 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     return -1;  // a key that is no value of the field matches nothing
   }
   std::vector<int32_t> candidates;
-  t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
+  if (fieldNo < 0 && IdMapCurrent()) {
+    // The identifier compares as an unsigned number, as the identifier index orders it.
+    const uint32_t id = static_cast<uint32_t>(t->GetRecordID(value.data()));
+    const auto& map = cursor_->IdMap;
+    auto it = std::lower_bound(map.begin(), map.end(), std::pair<uint32_t, int32_t>(id, INT32_MIN));
+    for (; it != map.end() && it->first == id; ++it) candidates.push_back(it->second);
+  } else {
+    t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
+  }
   int best = -1;
   for (int32_t rec : candidates) {
     if (rec < 0 || static_cast<size_t>(rec) >= cursor_->PositionOf.size()) continue;
@@ -738,6 +756,36 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     if (pos >= 0 && (best < 0 || pos < best)) best = pos;
   }
   return best;
+}
+
+// Answers whether the identifier map of the cursor is current, making it on the second search
+// at one change counter of the table.
+bool TEasyDataset::IdMapCurrent() {
+  TEasyDataManager* t = cursor_->Table;
+  auto& c = *cursor_;
+  const int32_t change = t->ChangeCount();
+  const int32_t count = t->RecordCount();
+  if (c.IdMapTable == t && c.IdMapChange == change && c.IdMapCount == count) return true;
+  c.IdMap.clear();
+  c.IdMapTable = nullptr;
+  if (c.IdSearchTable != t || c.IdSearchChange != change) {
+    c.IdSearchTable = t;
+    c.IdSearchChange = change;
+    return false;
+  }
+  std::vector<std::pair<uint32_t, int32_t>> map;
+  map.reserve(static_cast<size_t>(count));
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  for (int32_t rec = 0; rec < count; ++rec) {
+    t->ReadRecord(rec, image.data());
+    map.emplace_back(static_cast<uint32_t>(t->GetRecordID(image.data())), rec);
+  }
+  std::sort(map.begin(), map.end());
+  c.IdMap = std::move(map);
+  c.IdMapTable = t;
+  c.IdMapChange = change;
+  c.IdMapCount = count;
+  return true;
 }
 
 // Without a Filter (or with BDELikeFilter while not Filtered) these are First, Last, Next and

@@ -167,6 +167,10 @@ class TEasyDataset : public TDataSet {
   // FindFirst/FindLast/FindNext/FindPrior over Filter (see the source for the rules).
   bool FindRecord(bool restart, bool goForward) override;
 
+ private:
+  // Whether the cursor's identifier-to-record map answers a Locate by identifier.
+  bool IdMapCurrent();
+
  public:
 
  protected:

@@ -245,6 +245,10 @@ struct TETblBoundExpression::Node {
   // Sub-queries.
   bool ran = false;
   std::unique_ptr<TETblRowSet> rows;
+  // A case or trim function of literals only (UPPER('%age%')): its result is worked out on the
+  // first evaluation and kept, instead of once for every record.
+  bool foldable = false;
+  bool folded = false;
 
   const TDateFormater& Format() {
     if (src->dateFormat) return *src->dateFormat;
@@ -278,7 +282,22 @@ std::unique_ptr<Node> Build(const TETblExprNode& src) {
       }
     }
   }
+  if (src.kind == Kind::StringFunction &&
+      (src.op == Op::Upper || src.op == Op::Lower || src.op == Op::Trim || src.op == Op::LTrim || src.op == Op::RTrim)) {
+    bool literal = !n->kids.empty();
+    for (const auto& kid : n->kids)
+      if (kid->src->kind != Kind::Const || (kid->src->value.type == FT::Blob && !kid->src->value.isNull)) literal = false;
+    n->foldable = literal;
+  }
   return n;
+}
+
+// v itself when it already has type t, else its conversion kept in spare: saves a copy of the
+// text on every record where the operand is already of the wanted type.
+const TETblValue& AsType(const TETblValue& v, FT t, TETblValue& spare) {
+  if (v.Type() == t) return v;
+  spare = v.ConvertTo(t);
+  return spare;
 }
 
 struct Evaluator {
@@ -359,7 +378,11 @@ const TETblValue& Evaluator::Eval(Node& n) {
       n.value = Eval(*n.kids[0]).ConvertTo(s.castType);
       break;
     }
-    case Kind::StringFunction: n.value = EvalString(n); break;
+    case Kind::StringFunction:
+      if (n.foldable && n.folded) return n.value;
+      n.value = EvalString(n);
+      n.folded = n.foldable;
+      break;
     case Kind::DateFunction: n.value = EvalDate(n); break;
     case Kind::Aggregated: n.value = EvalAggregate(n); break;
     case Kind::System: {
@@ -458,10 +481,11 @@ TETblValue Evaluator::EvalBoolean(Node& n) {
       const FT common = CommonType(a.Type(), p.Type());
       bool match = false;
       // A NULL operand is the empty text, so LIKE never yields NULL.
+      TETblValue spareA, spareP;
       if (common == FT::WideString) {
-        match = LikeMatchWide(a.ConvertTo(common).WideText(), p.ConvertTo(common).WideText());
+        match = LikeMatchWide(AsType(a, common, spareA).WideText(), AsType(p, common, spareP).WideText());
       } else if (common == FT::String) {
-        match = LikeMatch(a.ConvertTo(common).Text(), p.ConvertTo(common).Text());
+        match = LikeMatch(AsType(a, common, spareA).Text(), AsType(p, common, spareP).Text());
       } else {
         RaiseValueError(2114, {"LIKE"});
       }
@@ -493,7 +517,7 @@ TETblValue Evaluator::EvalString(Node& n) {
       return type == FT::WideString ? TETblValue::Wide(wide) : TETblValue::String(narrow, type);
     }
     case Op::Upper: case Op::Lower: case Op::Trim: case Op::LTrim: case Op::RTrim: {
-      const TETblValue v = Eval(*n.kids[0]);
+      const TETblValue& v = Eval(*n.kids[0]);
       const FT type = Type(n);
       if (!ConvertsToText(v.Type())) RaiseValueError(StringFunctionCode(s.op), {OperatorName(s.op)});
       if (v.IsNull()) return TETblValue::Null(type);
@@ -502,7 +526,8 @@ TETblValue Evaluator::EvalString(Node& n) {
         if (s.op == Op::Upper || s.op == Op::Lower) return TETblValue::Wide(CaseWide(w, s.op == Op::Upper));
         return TETblValue::Wide(TrimText(w, s.op != Op::RTrim, s.op != Op::LTrim));
       }
-      const std::string t = v.ConvertTo(FT::String).Text();
+      TETblValue spare;
+      const std::string& t = AsType(v, FT::String, spare).Text();
       if (s.op == Op::Upper) return TETblValue::String(collation::Upper(t), type);
       if (s.op == Op::Lower) return TETblValue::String(collation::Lower(t), type);
       return TETblValue::String(TrimText(t, s.op != Op::RTrim, s.op != Op::LTrim), type);

@@ -1,6 +1,8 @@
 // The script processor and the single-table path; see ETblSQLProcessor.h.
 #include "engine/sql/ETblSQLProcessor.h"
 
+#include <cstring>
+
 #include "engine/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
@@ -83,6 +85,16 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
   TSearchTableRecord record(table_, image_, recNo_);
   TSearchValue sv;
   switch (type) {
+    case FT::String: {
+      // Straight from the record buffer: the text up to its terminating zero, without the
+      // intermediate copy the filter's value reader would make.
+      const auto* p = reinterpret_cast<const char*>(table_.FieldData(image_, column));
+      const void* end = std::memchr(p, 0, static_cast<size_t>(f.Size));
+      value = TETblValue::String(
+          std::string_view(p, end ? static_cast<size_t>(static_cast<const char*>(end) - p) : static_cast<size_t>(f.Size)),
+          type);
+      return;
+    }
     case FT::Bytes:
     case FT::BCD:
       value = TETblValue::Bytes(

@@ -5,6 +5,8 @@
 #include <cryptopp/ripemd.h>
 #include <zlib.h>
 
+#include <bit>
+
 #include <cstring>
 #include <mutex>
 #if defined(__SSE2__)
@@ -202,8 +204,25 @@ uint16_t Crc16Arc(const void* data, size_t size) {
 
 uint32_t Xor32(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
+  size_t i = 0;
   uint32_t x = 0;
-  for (size_t i = 0; i + 4 <= size; i += 4)
+  if constexpr (std::endian::native == std::endian::little) {
+    // Every page read checks its page this way: fold eight bytes at a time, which on a
+    // little-endian machine is the XOR of two little-endian words.
+    uint64_t wide = 0;
+    for (; i + 32 <= size; i += 32) {
+      uint64_t w[4];
+      std::memcpy(w, p + i, sizeof w);
+      wide ^= w[0] ^ w[1] ^ w[2] ^ w[3];
+    }
+    for (; i + 8 <= size; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, sizeof w);
+      wide ^= w;
+    }
+    x = static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
+  }
+  for (; i + 4 <= size; i += 4)
     x ^= static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 | static_cast<uint32_t>(p[i + 2]) << 16 |
          static_cast<uint32_t>(p[i + 3]) << 24;
   return x;

@@ -76,7 +76,9 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
     QApplication::processEvents();
     const QString title = quill::FromWindows1252(form->cheat.FieldByName("Titel")->AsString());
     EXPECT_EQ(view.ProposedName(), quill::ProposedFileName(1, title, QString()));
-    if (!out.isEmpty()) EXPECT_TRUE(view.grab().save(out + QStringLiteral("/largeview.png")));
+    if (!out.isEmpty()) {
+      EXPECT_TRUE(view.grab().save(out + QStringLiteral("/largeview.png")));
+    }
     view.close();
   }
 

@@ -455,6 +455,36 @@ TEST(ExprTest, Parameters) {
             "Not string argument in function 'UPPER' - Native error: 02098");
 }
 
+// One binding walks many records, as a query's WHERE does: the literal side is worked out once,
+// the field side anew for every record.
+TEST(ExprTest, OneBindingOverManyRecords) {
+  Row row;
+  Parsed like = Bind("upper(titel) like upper('%age%')", true, row, nullptr);
+  Parsed trimmed = Bind("trim(titel) = trim('  Rage  ')", true, row, nullptr);
+  Parsed lowered = Bind("lower(titel) || lower('-X')", false, row, nullptr);
+  const struct {
+    const char* titel;
+    bool like, trimmed;
+    const char* lowered;
+  } records[] = {
+      {"Rage", true, true, "String rage-x"},
+      {"Doom 3", false, false, "String doom 3-x"},
+      {"  Rage ", true, true, "String   rage -x"},
+      {"VILLAGE", true, false, "String village-x"},
+      {"", false, false, "String NULL"},  // the empty text is NULL
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& r : records) {
+      row.Set("titel", TETblValue::String(r.titel));
+      EXPECT_EQ(like.expr->IsTrue(), r.like) << r.titel;
+      EXPECT_EQ(trimmed.expr->IsTrue(), r.trimmed) << r.titel;
+      EXPECT_EQ(Show(lowered.expr->Evaluate()), r.lowered) << r.titel;
+    }
+  row.Set("titel", TETblValue::Null(FT::String));
+  EXPECT_FALSE(like.expr->IsTrue());
+  EXPECT_EQ(Show(lowered.expr->Evaluate()), "String NULL");
+}
+
 TEST(ExprTest, ConditionHoldsOnlyWhenTrue) {
   Row row;
   for (const Case& c : {Case{"qty = 7", "1"}, Case{"qty = 8", "0"}, Case{"n = 1", "0"}, Case{"NOT (n = 1)", "0"}}) {

@@ -127,6 +127,17 @@ TEST(CipherTest, Base64AndXor32) {
   EXPECT_EQ(0x0C040404u, Xor32(words, sizeof words));
   EXPECT_EQ(0x04030201u, Xor32(words, 7));
   EXPECT_EQ(0u, Xor32(words, 3));
+
+  // Page-sized buffers of every length around the word and block boundaries agree with the
+  // plain word-by-word XOR.
+  std::vector<uint8_t> page(4064 + 7);
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 131 + 7);
+  for (size_t size : {size_t(31), size_t(32), size_t(33), size_t(39), size_t(40), size_t(4063), size_t(4064), page.size()}) {
+    uint32_t expected = 0;
+    for (size_t i = 0; i + 4 <= size; i += 4)
+      expected ^= uint32_t(page[i]) | uint32_t(page[i + 1]) << 8 | uint32_t(page[i + 2]) << 16 | uint32_t(page[i + 3]) << 24;
+    EXPECT_EQ(expected, Xor32(page.data(), size)) << size;
+  }
 }
 
 TEST(CipherTest, Ripemd256PublishedVectors) {
