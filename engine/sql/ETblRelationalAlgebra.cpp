@@ -126,12 +126,6 @@ class TSetRowSource : public TETblRowSource {
   const TETblResultRow* row_ = nullptr;
 };
 
-// The field references of an expression.
-void CollectFields(const TETblExprNode& n, std::vector<const TETblExprNode*>& out) {
-  if (n.kind == TExprNodeKind::Field) out.push_back(&n);
-  for (const auto& kid : n.children) CollectFields(*kid, out);
-}
-
 // Sub-queries and LASTAUTOINC need the query's context, which the live path does not carry.
 bool ContainsSubQuery(const TETblExprNode* n) {
   if (!n) return false;
