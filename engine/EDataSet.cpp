@@ -3,6 +3,7 @@
 #include "engine/EDataSet.h"
 
 #include "engine/platform/FormatSettings.h"
+#include "engine/tables/ETblCollation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,24 +16,9 @@
 
 namespace {
 
-// Upper case of one Windows-1252 byte (for names and case-insensitive equality).
-unsigned char UpperByte(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
-
-std::string Upper(const std::string& s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
-  return r;
-}
+// Names and case-insensitive equality use the engine's one collation.
+using collation::Upper;
+unsigned char UpperByte(unsigned char c) { return collation::ToUpper(c); }
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
