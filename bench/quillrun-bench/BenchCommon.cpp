@@ -210,6 +210,7 @@ bool BenchParams::fromArgs(const std::vector<std::string>& args, std::string& du
       else if (a == "--seed") seed = std::stoull(v);
       else if (a == "--dump") dump = v;
       else if (a == "--db") db = v;
+      else if (a == "--only") only = v;
       else return false;
     }
   } catch (const std::exception&) {

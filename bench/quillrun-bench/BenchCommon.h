@@ -61,6 +61,8 @@ struct BenchParams {
   int locateCount = 1000;
   int modifyCount = 1000;
   std::uint64_t seed = 2007;
+  std::string only;  // worker only: run just this operation (for profiling one operation)
+  bool runs_op(const std::string& op) const { return only.empty() || only == op; }
   std::vector<std::string> toArgs() const;
   // Parses the arguments written by toArgs(); answers false on an unknown or bad argument.
   bool fromArgs(const std::vector<std::string>& args, std::string& dump, std::string& db);

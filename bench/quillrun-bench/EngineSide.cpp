@@ -176,6 +176,7 @@ long long locateAll(TZovuDevir& table, const std::vector<int>& ids) {
 // Runs one operation; an engine failure (such as a statement the SQL layer cannot run yet)
 // reports n/a with its text instead of a figure.
 void measure(const std::string& name, const BenchParams& p, const std::function<long long()>& op) {
+  if (!p.runs_op(name)) return;
   try {
     long long check = 0;
     const double ms = medianMs(p.runs, op, check);
@@ -316,7 +317,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
 
   // Where the time of the two record-by-record operations goes: the walk on the main window's
   // linked tables, and locating on a table object without the detail tables that follow `cheat`.
-  try {
+  if (p.runs_op("diagnostics")) try {
     long long check = 0;
     const double searchMs =
         medianMs(p.runs, [&] { return searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own}); }, check);
@@ -339,7 +340,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
 
   // Posting: each run appends entries with memo text, edits and posts each, then deletes them,
   // so the table ends as it began. The three steps are timed apart; medians over the runs.
-  try {
+  if (p.runs_op("insert")) try {
     std::vector<double> insertT, editT, deleteT;
     long long inserts = 0, edits = 0, deletes = 0;
     TZovuDevir& c = w->cheat;

@@ -6,6 +6,7 @@
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSHugeFile.h"
+#include "engine/storage/ESFSPageCache.h"
 #include "engine/storage/ESFSPassword.h"
 #include "engine/storage/ETblCipher.h"
 
@@ -160,6 +161,7 @@ TPageFileManager::TPageFileManager(const std::string& fileName, int64_t partSize
     LoadHeader();
   }
 
+  SetPageCacheBytes(kDefaultPageCacheBytes);
   if (header_.Encrypted == 1) {
     std::string keyText;
     passwordAccepted_ = OpenPasswordBlock(header_.PasswordBlock.data(), password, keyText);
@@ -235,6 +237,7 @@ bool TPageFileManager::CoverPage(int32_t pageNo) {
 
 bool TPageFileManager::CutBeforePage(int32_t pageNo) {
   if (pageNo < 1 || readOnly_) return false;
+  cache_->DropFrom(pageNo);
   const int64_t end = int64_t(pageNo) * header_.PageSize;
   if (stream_->GetSize() <= end) return true;
   try {
@@ -283,12 +286,56 @@ bool TPageFileManager::DecodeBuffer(uint8_t* buffer, size_t size, const std::str
   }
 }
 
+void TPageFileManager::SetPageCacheBytes(size_t bytes) {
+  const size_t pageBytes = size_t(header_.PageSize > 0 ? header_.PageSize : kESFSMinPageSize);
+  cache_ = std::make_unique<TESFSPageCache>(bytes / pageBytes);
+}
+
+size_t TPageFileManager::PageCacheBytes() const {
+  return cache_->Capacity() * size_t(header_.PageSize > 0 ? header_.PageSize : kESFSMinPageSize);
+}
+
+const uint8_t* TPageFileManager::CachedData(int32_t pageNo, const std::string* key, TPageHeader* header) {
+  TESFSPageCache::TEntry* e = cache_->Find(pageNo);
+  if (e == nullptr) return nullptr;
+  if (e->Header.EncryptionType != etPlain) {
+    std::shared_ptr<const TEngineCipher> holder;
+    if (e->Cipher == nullptr || CipherFor(key, holder) != e->Cipher) return nullptr;
+  }
+  if (header != nullptr) *header = e->Header;
+  return e->Data.data();
+}
+
+void TPageFileManager::Remember(int32_t pageNo, const TPageHeader& header, const uint8_t* data,
+                                const std::string* key) {
+  std::shared_ptr<const TEngineCipher> holder;
+  const TEngineCipher* cipher = nullptr;
+  if (header.EncryptionType == etEngineCipher) {
+    cipher = CipherFor(key, holder);
+    if (cipher == nullptr) return;
+  } else if (header.EncryptionType != etPlain) {
+    return;
+  }
+  TESFSPageCache::TEntry* e = cache_->Put(pageNo, size_t(PageDataSize()));
+  if (e == nullptr) return;
+  e->Header = header;
+  e->Cipher = cipher;
+  e->Holder = std::move(holder);
+  std::memcpy(e->Data.data(), data, size_t(PageDataSize()));
+}
+
 // A page moves as one transfer of header and data together, so a write that fails moves
 // nothing and never leaves a header whose checksum belongs to other data.
 bool TPageFileManager::ReadPage(TPageRecord& record, int32_t pageNo, bool skipDecrypt, const std::string* key,
                                 int32_t size) {
   if (size < 0 || size > PageDataSize()) size = PageDataSize();
   if (size != 0 && record.Data == nullptr) throw EEngineError("TPageFileManager.ReadPage - pData is nil.");
+  if (!skipDecrypt && pageNo >= 1) {
+    if (const uint8_t* cached = CachedData(pageNo, key, &record.Header)) {
+      if (size > 0) std::memcpy(record.Data, cached, size_t(size));
+      return true;
+    }
+  }
   std::vector<uint8_t>& raw = scratch_;
   raw.resize(TPageHeader::kEncodedLength + size_t(size));
   const int64_t got = pageNo < 1 ? 0 : Transfer(int64_t(pageNo) * header_.PageSize, raw.data(), int64_t(raw.size()), false);
@@ -311,12 +358,36 @@ bool TPageFileManager::ReadPage(TPageRecord& record, int32_t pageNo, bool skipDe
     lastError_ = -12;
     return false;
   }
+  if (!skipDecrypt && size == PageDataSize()) Remember(pageNo, record.Header, record.Data, key);
+  return true;
+}
+
+bool TPageFileManager::ReadPageData(int32_t pageNo, const std::string* key, int32_t offset, int32_t count,
+                                    uint8_t* out) {
+  if (offset < 0 || count < 0 || int64_t(offset) + count > PageDataSize())
+    throw EEngineError("TPageFileManager.ReadPageData - range outside the page.");
+  if (pageNo >= 1) {
+    if (const uint8_t* cached = CachedData(pageNo, key, nullptr)) {
+      std::memcpy(out, cached + offset, size_t(count));
+      return true;
+    }
+  }
+  pageData_.resize(size_t(PageDataSize()));
+  TPageRecord rec;
+  rec.Data = pageData_.data();
+  if (!ReadPage(rec, pageNo, false, key, -1)) return false;
+  std::memcpy(out, pageData_.data() + offset, size_t(count));
   return true;
 }
 
 bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std::string* key, int32_t size) {
   if (size < 0 || size > PageDataSize()) size = PageDataSize();
   if (record.Data == nullptr) size = 0;
+  // The cached copy goes first: whatever happens below, a later read sees what the stream holds.
+  cache_->Drop(pageNo);
+  const bool full = size == PageDataSize() && pageNo >= 1 && !readOnly_;
+  const bool keep = full && cache_->Capacity() > 0;
+  if (keep) writePlain_.assign(record.Data, record.Data + size);
   if (size > 0) {
     if (!EncodeBuffer(record.Data, static_cast<size_t>(size), key, record.Header.EncryptionType)) {
       lastError_ = -13;
@@ -338,5 +409,6 @@ bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std:
     lastError_ = -10;
     return false;
   }
+  if (keep) Remember(pageNo, record.Header, writePlain_.data(), key);
   return true;
 }

@@ -19,6 +19,7 @@
 
 class TESFSHugeFile;
 class TEngineCipher;
+class TESFSPageCache;
 
 // ---------------------------------------------------------------------------------------------
 // Stored layouts
@@ -117,7 +118,16 @@ class TPageFileManager {
   // checks the checksum and, unless skipDecrypt, decrypts by the page's EncryptionType under key
   // (nullptr or empty: the container key). Raises "TPageFileManager.ReadPage - pData is nil."
   // when data is asked for without a buffer.
+  // Checked, decrypted pages are kept in a page cache (see ESFSPageCache.h) and served from there
+  // while they stay; reads with skipDecrypt always go to the stream.
   bool ReadPage(TPageRecord& record, int32_t pageNo, bool skipDecrypt, const std::string* key, int32_t size);
+  // count bytes of the page's decrypted data from offset on, as ReadPage would read them.
+  bool ReadPageData(int32_t pageNo, const std::string* key, int32_t offset, int32_t count, uint8_t* out);
+  // The most bytes of page data the page cache keeps (0 turns it off); kDefaultPageCacheBytes
+  // unless set. Setting it empties the cache.
+  static constexpr size_t kDefaultPageCacheBytes = size_t(16) << 20;
+  void SetPageCacheBytes(size_t bytes);
+  size_t PageCacheBytes() const;
   // Encrypts the buffer in place by record.Header.EncryptionType, sets the checksum and writes
   // header and data (size < 0: the page data size; 0 or no buffer: the header alone).
   bool WritePage(TPageRecord& record, int32_t pageNo, const std::string* key, int32_t size);
@@ -162,4 +172,11 @@ class TPageFileManager {
   std::unique_ptr<TEngineCipher> containerCipher_;
   int32_t lastError_ = 0;
   std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> pageData_;    // one page's data for ReadPageData on a cache miss
+  std::vector<uint8_t> writePlain_;  // the data of a page being written, before encryption
+  std::unique_ptr<TESFSPageCache> cache_;
+  // The cached page when it may serve a read under key, else nullptr.
+  const uint8_t* CachedData(int32_t pageNo, const std::string* key, TPageHeader* header);
+  // Keeps a copy of a page's decrypted data, read or written under key.
+  void Remember(int32_t pageNo, const TPageHeader& header, const uint8_t* data, const std::string* key);
 };

@@ -166,20 +166,16 @@ int32_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int32_t count
   if (pages.Empty()) throw EEngineError("TESingleFileSystem.FileRead - no pages were found by UFM.");
 
   const int32_t pds = pageFile_->PageDataSize();
-  std::vector<uint8_t> page(size_t(pds), 0);
-  TPageRecord rec;
-  rec.Data = page.data();
   const std::string& key = KeyFor(*h);
   int64_t offset = h->Position % pds;
   int64_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   for (int32_t i = 0; i < pages.ItemCount() && done < todo; ++i) {
-    if (!pageFile_->ReadPage(rec, pages[i], false, &key, -1)) {
+    const int64_t n = std::min<int64_t>(todo - done, pds - offset);
+    if (!pageFile_->ReadPageData(pages[i], &key, int32_t(offset), int32_t(n), out + done)) {
       lastError_ = pageFile_->LastError();
       break;
     }
-    const int64_t n = std::min<int64_t>(todo - done, pds - offset);
-    std::memcpy(out + done, page.data() + offset, size_t(n));
     done += n;
     offset = 0;
   }

@@ -33,6 +33,7 @@ struct Config {
   const char* password;
   int steps;
   uint32_t seed;
+  int64_t pageCacheBytes = -1;  // -1: the default page cache
 };
 
 class ContainerModelTest : public ::testing::TestWithParam<Config> {};
@@ -50,7 +51,11 @@ TEST_P(ContainerModelTest, RandomOperationsMatchTheModel) {
     return n;
   };
 
-  auto fs = CreateContainer(path, cfg.pageSize, cfg.extent, cfg.password);
+  auto withCache = [&](std::unique_ptr<TESingleFileSystem> f) {
+    if (cfg.pageCacheBytes >= 0) f->PageFile().SetPageCacheBytes(size_t(cfg.pageCacheBytes));
+    return f;
+  };
+  auto fs = withCache(CreateContainer(path, cfg.pageSize, cfg.extent, cfg.password));
   ASSERT_TRUE(fs->CreateDir("sub"));
   std::map<std::string, ModelFile> files;
   std::vector<ModelHandle> handles;
@@ -150,7 +155,7 @@ TEST_P(ContainerModelTest, RandomOperationsMatchTheModel) {
       for (const ModelHandle& h : handles) fs->FileClose(h.handle);
       handles.clear();
       fs.reset();
-      fs = OpenContainer(path, cfg.password);
+      fs = withCache(OpenContainer(path, cfg.password));
       ASSERT_NO_FATAL_FAILURE(verifyAll());
     }
     const TESFSCheckReport report = CheckContainer(*fs);
@@ -159,7 +164,7 @@ TEST_P(ContainerModelTest, RandomOperationsMatchTheModel) {
   for (const ModelHandle& h : handles) fs->FileClose(h.handle);
   handles.clear();
   fs.reset();
-  fs = OpenContainer(path, cfg.password);
+  fs = withCache(OpenContainer(path, cfg.password));
   ASSERT_NO_FATAL_FAILURE(verifyAll());
   const TESFSCheckReport report = CheckContainer(*fs);
   EXPECT_TRUE(report.Sound()) << Problems(report);
@@ -167,6 +172,10 @@ TEST_P(ContainerModelTest, RandomOperationsMatchTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(Geometries, ContainerModelTest,
                          ::testing::Values(Config{544, 2, "", 2500, 11}, Config{4096, 8, "model", 1500, 12},
-                                           Config{1024, 1, "", 1500, 13}));
+                                           Config{1024, 1, "", 1500, 13},
+                                           // a page cache of three pages recycles on nearly every
+                                           // read; none at all reads every page from the stream
+                                           Config{4096, 8, "model", 1500, 14, 3 * 4096},
+                                           Config{544, 2, "", 1500, 15, 0}));
 
 }  // namespace

@@ -1,0 +1,149 @@
+// The page cache: least-recently-used order, and the page layer serving from it only what the
+// stream holds (after writes, cuts, under another key, for raw reads).
+#include "engine/platform/PlatformFaults.h"
+#include "engine/storage/ESFSPageCache.h"
+#include "engine/storage/container_fixture.h"
+
+using namespace container_test;
+
+namespace {
+
+TEST(PageCache, KeepsTheMostRecentlyUsedPages) {
+  TESFSPageCache cache(2);
+  cache.Put(1, 8)->Data[0] = 11;
+  cache.Put(2, 8)->Data[0] = 22;
+  ASSERT_NE(cache.Find(1), nullptr);  // 1 is now the most recent: 2 goes next
+  cache.Put(3, 8)->Data[0] = 33;
+  EXPECT_EQ(cache.Find(2), nullptr);
+  ASSERT_NE(cache.Find(1), nullptr);
+  EXPECT_EQ(cache.Find(1)->Data[0], 11);
+  EXPECT_EQ(cache.Find(3)->Data[0], 33);
+  EXPECT_EQ(cache.Size(), 2u);
+
+  ASSERT_NE(cache.Find(1), nullptr);
+  cache.Put(7, 8);  // recycles 3
+  EXPECT_EQ(cache.Find(3), nullptr);
+  cache.DropFrom(3);
+  EXPECT_EQ(cache.Find(7), nullptr);
+  EXPECT_NE(cache.Find(1), nullptr);
+  cache.Drop(1);
+  EXPECT_EQ(cache.Size(), 0u);
+
+  TESFSPageCache off(0);
+  EXPECT_EQ(off.Put(1, 8), nullptr);
+  EXPECT_EQ(off.Find(1), nullptr);
+}
+
+class PageLayerCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pf_ = std::make_unique<TPageFileManager>(dir_.File("pages.edb"), -1, 8, 1024, false, "outer", 0xFFFF);
+    ASSERT_TRUE(pf_->AddPages(8));
+  }
+  Bytes Read(int32_t page, const std::string& key, bool raw = false) {
+    Bytes data(size_t(pf_->PageDataSize()), 0);
+    TPageRecord rec;
+    rec.Data = data.data();
+    EXPECT_TRUE(pf_->ReadPage(rec, page, raw, &key, -1)) << "code " << pf_->LastError();
+    return data;
+  }
+  void Write(int32_t page, const std::string& key, Bytes data, int32_t size = -1) {
+    TPageRecord rec;
+    rec.Header.PageType = ptFileData;
+    rec.Header.EncryptionType = etEngineCipher;
+    rec.Data = data.data();
+    ASSERT_TRUE(pf_->WritePage(rec, page, &key, size)) << "code " << pf_->LastError();
+  }
+  // What the stream holds, read by a page layer with nothing cached.
+  Bytes Uncached(int32_t page, const std::string& key, bool raw = false) {
+    const size_t kept = pf_->PageCacheBytes();
+    pf_->SetPageCacheBytes(0);
+    Bytes b = Read(page, key, raw);
+    pf_->SetPageCacheBytes(kept);
+    return b;
+  }
+
+  TempFolder dir_;
+  std::unique_ptr<TPageFileManager> pf_;
+};
+
+TEST_F(PageLayerCache, ServesOnlyWhatTheStreamHolds) {
+  const Bytes a = Pattern(size_t(pf_->PageDataSize()), 1), b = Pattern(size_t(pf_->PageDataSize()), 2);
+  Write(3, "key one", a);
+  EXPECT_EQ(Read(3, "key one"), a);
+  EXPECT_EQ(Read(3, "key one"), a);  // served from the cache, same bytes
+
+  // Another key decrypts the stored bytes with its own cipher, never hands out the cached text.
+  EXPECT_NE(Read(3, "key two"), a);
+  EXPECT_EQ(Read(3, "key two"), Uncached(3, "key two"));
+  EXPECT_EQ(Read(3, "key one"), a);
+
+  // A raw read gives the stored (encrypted) bytes, not the cached plain text.
+  EXPECT_EQ(Read(3, "key one", true), Uncached(3, "key one", true));
+  EXPECT_NE(Read(3, "key one", true), a);
+
+  // A rewrite replaces the cached copy, and part reads see it too.
+  Write(3, "key one", b);
+  EXPECT_EQ(Read(3, "key one"), b);
+  const std::string one = "key one";
+  Bytes middle(50);
+  ASSERT_TRUE(pf_->ReadPageData(3, &one, 200, 50, middle.data()));
+  EXPECT_EQ(middle, Bytes(b.begin() + 200, b.begin() + 250));
+
+  // A write of part of the page drops the copy: the stored checksum now covers those bytes only.
+  Write(3, "key one", a, 100);
+  Bytes whole(size_t(pf_->PageDataSize()));
+  TPageRecord rec;
+  rec.Data = whole.data();
+  EXPECT_FALSE(pf_->ReadPage(rec, 3, false, &one, -1));
+  Bytes first(100);
+  rec.Data = first.data();
+  ASSERT_TRUE(pf_->ReadPage(rec, 3, false, &one, 100));
+  EXPECT_EQ(first, Bytes(a.begin(), a.begin() + 100));
+}
+
+TEST_F(PageLayerCache, CutPagesAreForgotten) {
+  const Bytes a = Pattern(size_t(pf_->PageDataSize()), 3);
+  Write(5, "k", a);
+  EXPECT_EQ(Read(5, "k"), a);
+  ASSERT_TRUE(pf_->CutBeforePage(5));
+  ASSERT_TRUE(pf_->CoverPage(5));
+  EXPECT_EQ(Read(5, "k"), Bytes(a.size(), 0));  // the stream's fresh zero page
+}
+
+TEST_F(PageLayerCache, AFailedOrShortWriteLeavesNoCopy) {
+  const Bytes a = Pattern(size_t(pf_->PageDataSize()), 4), b = Pattern(size_t(pf_->PageDataSize()), 5);
+  for (platform::TFaultKind kind : {platform::TFaultKind::Fail, platform::TFaultKind::Short}) {
+    Write(2, "k", a);
+    EXPECT_EQ(Read(2, "k"), a);
+    Bytes data = b;
+    TPageRecord rec;
+    rec.Header.EncryptionType = etEngineCipher;
+    rec.Data = data.data();
+    const std::string k = "k";
+    {
+      platform::TFaultPlan plan;
+      plan.Kind = kind;
+      platform::TScopedFault fault(plan);
+      EXPECT_FALSE(pf_->WritePage(rec, 2, &k, -1));
+    }
+    // Whatever reached the stream is what a read reports, never the text that failed to land.
+    Bytes stored(size_t(pf_->PageDataSize()), 0);
+    rec.Data = stored.data();
+    const bool readable = pf_->ReadPage(rec, 2, false, &k, -1);
+    const size_t kept = pf_->PageCacheBytes();
+    pf_->SetPageCacheBytes(0);
+    Bytes fresh(stored.size(), 0);
+    rec.Data = fresh.data();
+    EXPECT_EQ(readable, pf_->ReadPage(rec, 2, false, &k, -1));
+    pf_->SetPageCacheBytes(kept);
+    if (readable) {
+      EXPECT_EQ(stored, fresh);
+    }
+    if (kind == platform::TFaultKind::Fail) {
+      EXPECT_EQ(stored, a);
+    }
+  }
+}
+
+}  // namespace
