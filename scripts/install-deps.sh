@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libcrypto++-dev libssl-dev
+  zlib1g-dev libdeflate-dev libcrypto++-dev libssl-dev
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev
   libsqlite3-dev libsqlcipher-dev

@@ -3,7 +3,7 @@
 
 #include <cryptopp/rijndael.h>
 #include <cryptopp/ripemd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <bit>
 
@@ -229,15 +229,9 @@ uint32_t Xor32(const void* data, size_t size) {
 }
 
 uint32_t Crc32(const void* data, size_t size) {
-  const auto* p = static_cast<const Bytef*>(data);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-    crc = crc32(crc, p, n);
-    p += n;
-    size -= n;
-  }
-  return static_cast<uint32_t>(crc);
+  // The common CRC-32 (the one zlib computes), folded with carry-less multiplication where the
+  // processor has it.
+  return libdeflate_crc32(0, data, size);
 }
 
 std::string Base64Encode(const void* data, size_t size) {

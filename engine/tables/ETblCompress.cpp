@@ -1,6 +1,8 @@
-// zlib level 1 for modes 0 and 1; modes 2 and 3 refused.
+// Mode 1 is a zlib stream at level 1 (written with zlib, read with the faster libdeflate); mode 0
+// stores the bytes as they are; modes 2 and 3 are refused.
 #include "engine/tables/ETblCompress.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -40,33 +42,25 @@ bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, st
     out.assign(in, in + n);
     return true;
   }
-  // Inflate into a buffer that grows with the output actually produced, so that a damaged length
-  // never causes a large allocation up front; one byte beyond the expected size shows an
-  // over-long stream.
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(n ? in : reinterpret_cast<const Bytef*>(""));
-  z.avail_in = uInt(n);
-  size_t limit = originalSize + 1;
-  out.assign(std::min(limit, n * 4 + 4096), 0);
-  int rc = Z_OK;
-  size_t produced = 0;
-  while (rc == Z_OK) {
-    if (produced == out.size()) {
-      if (out.size() >= limit) break;
-      out.resize(std::min(limit, out.size() * 2));
-    }
-    z.next_out = out.data() + produced;
-    z.avail_out = uInt(out.size() - produced);
-    rc = inflate(&z, Z_NO_FLUSH);
-    produced = size_t(z.next_out - out.data());
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended before the stream did
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END || produced != originalSize) {
+  // A deflate stream expands at most 1032 times (plus the zlib frame), so a stored size beyond
+  // that is damage; refusing it keeps a damaged length from causing a large allocation.
+  if (originalSize > n * 1032 + 64) return false;
+  // One decompressor per thread: it holds no state between calls, only its tables.
+  struct TDecompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~TDecompressor() { libdeflate_free_decompressor(d); }
+  };
+  thread_local TDecompressor decompressor;
+  if (decompressor.d == nullptr) return false;
+  out.resize(originalSize);
+  // Without an actual-size answer the stream must fill the buffer exactly: a shorter or longer
+  // stream, a bad block or a wrong Adler-32 all fail.
+  const libdeflate_result rc =
+      libdeflate_zlib_decompress(decompressor.d, n ? in : reinterpret_cast<const uint8_t*>(""), n,
+                                 originalSize ? out.data() : nullptr, originalSize, nullptr);
+  if (rc != LIBDEFLATE_SUCCESS) {
     out.clear();
     return false;
   }
-  out.resize(originalSize);
   return true;
 }

@@ -438,8 +438,23 @@ TEST_P(TableTest, CompressedBlobsRoundTrip) {
   }
   std::vector<uint8_t> packed, back;
   ASSERT_TRUE(aaCompress(1, reinterpret_cast<const uint8_t*>(random.data()), random.size(), packed));
-  EXPECT_FALSE(aaDecompress(1, packed.data(), packed.size(), random.size() - 1, back));
   EXPECT_TRUE(aaDecompress(1, packed.data(), packed.size(), random.size(), back));
+  EXPECT_EQ(std::string(back.begin(), back.end()), random);
+  // Damaged streams and sizes that disagree with the stream are refused.
+  std::vector<uint8_t> flipped = packed, cut(packed.begin(), packed.end() - 9);
+  flipped[packed.size() / 2] ^= 0x20;
+  std::vector<uint8_t> badCheck = packed;
+  badCheck.back() ^= 1;  // the Adler-32 at the end of the stream
+  struct Case {
+    const std::vector<uint8_t>* in;
+    size_t size;
+  } cases[] = {{&packed, random.size() - 1}, {&packed, random.size() + 1}, {&packed, size_t(1) << 40},
+               {&flipped, random.size()},    {&cut, random.size()},        {&badCheck, random.size()}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(aaDecompress(1, c.in->data(), c.in->size(), c.size, back)) << c.size;
+    EXPECT_TRUE(back.empty());
+  }
+  EXPECT_FALSE(aaDecompress(1, nullptr, 0, 0, back));
 }
 
 TEST_P(TableTest, CompressionModeOfStoredTableIsChecked) {
