@@ -4,9 +4,10 @@
 //   like-bench [--quick] [--texts N] [--size BYTES]
 //
 // Lines printed: the texts and bytes, then one line per method with its time, MB/s and the
-// number of texts that contain the word (every method must find the same number). The last
-// method runs the filter over a stored table (a temporary folder, removed afterwards) whose memo
-// field holds the texts, so it includes reading every BLOB value.
+// number of texts that contain the word (every method must find the same number; those without
+// regard to case also find the upper-case WORD). The last method runs the filter over a stored
+// table (a temporary folder, removed afterwards) whose memo field holds the texts, so it includes
+// reading every BLOB value.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <filesystem>
 
 #include "engine/storage/ETblFileManage.h"
+#include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblLike.h"
 #include "engine/tables/ETblSearch.h"
@@ -132,6 +134,20 @@ int main(int argc, char** argv) {
   });
   Report("LikeMatch '%word%' without case", tLikeNoCase, bytes, repeat, likeNoCaseFound);
 
+  // UPPER(text) LIKE '%WORD%' as SQL evaluates it: reading the text as its upper-case form, and
+  // the way it would go through an upper-case copy of every text.
+  long upperFound = 0, upperCopyFound = 0;
+  const double tUpperCopy = Seconds(repeat, [&] {
+    upperCopyFound = 0;
+    for (const std::string& t : texts) upperCopyFound += LikeMatch(collation::Upper(t), "%WORD%", false);
+  });
+  Report("upper copy, LikeMatch '%WORD%'", tUpperCopy, bytes, repeat, upperCopyFound);
+  const double tUpper = Seconds(repeat, [&] {
+    upperFound = 0;
+    for (const std::string& t : texts) upperFound += LikeMatchUpper(t, "%WORD%");
+  });
+  Report("LikeMatchUpper '%WORD%'", tUpper, bytes, repeat, upperFound);
+
   MemoTable table(texts);
   TSearchParser parser(table);
   parser.Parse("text like '%word%'");
@@ -185,7 +201,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 
-  if (tableFound != memmemFound || likeFound != memmemFound || filterFound != memmemFound || likeNoCaseFound < likeFound) {
+  if (tableFound != memmemFound || likeFound != memmemFound || filterFound != memmemFound || likeNoCaseFound < likeFound ||
+      upperFound != likeNoCaseFound || upperCopyFound != likeNoCaseFound) {
     std::fprintf(stderr, "methods disagree\n");
     return 1;
   }

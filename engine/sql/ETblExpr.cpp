@@ -308,6 +308,8 @@ struct Evaluator {
   TETblValue EvalArithmetic(Node& n);
   TETblValue EvalBoolean(Node& n);
   TETblValue EvalString(Node& n);
+  TETblValue CaseOrTrim(Node& n, const TETblValue& v);
+  TETblValue EvalLike(Node& n);
   TETblValue EvalDate(Node& n);
   TETblValue EvalAggregate(Node& n);
   TETblValue EvalSubQuery(Node& n);
@@ -474,25 +476,63 @@ TETblValue Evaluator::EvalBoolean(Node& n) {
       }
       return TETblValue::Boolean(result != (s.op == Op::NotBetween));
     }
-    case Op::Like: case Op::NotLike: {
-      if (n.kids.size() != 2) RaiseValueError(76);
-      const TETblValue& a = Eval(*n.kids[0]);
-      const TETblValue& p = Eval(*n.kids[1]);
-      const FT common = CommonType(a.Type(), p.Type());
-      bool match = false;
-      // A NULL operand is the empty text, so LIKE never yields NULL.
-      TETblValue spareA, spareP;
-      if (common == FT::WideString) {
-        match = LikeMatchWide(AsType(a, common, spareA).WideText(), AsType(p, common, spareP).WideText());
-      } else if (common == FT::String) {
-        match = LikeMatch(AsType(a, common, spareA).Text(), AsType(p, common, spareP).Text());
-      } else {
-        RaiseValueError(2114, {"LIKE"});
-      }
-      return TETblValue::Boolean(match != (s.op == Op::NotLike));
-    }
+    case Op::Like: case Op::NotLike: return EvalLike(n);
     default: throw EEngineError("Unknown Operator");
   }
+}
+
+// The text of v converted to String: the text itself for a narrow text (a Memo's conversion
+// would only copy it), else the conversion kept in spare.
+const std::string& NarrowTextOf(const TETblValue& v, TETblValue& spare) {
+  if (v.Type() == FT::String || (IsNarrowText(v.Type()) && !v.IsNull())) return v.Text();
+  return AsType(v, FT::String, spare).Text();
+}
+
+TETblValue Evaluator::EvalLike(Node& n) {
+  const TETblExprNode& s = *n.src;
+  if (n.kids.size() != 2) RaiseValueError(76);
+  // UPPER(x) LIKE p, the title search: when x is narrow text, the matcher reads x as its
+  // upper-case form byte by byte (the same table UPPER uses), so no upper-case copy is made
+  // on every record. Anything else takes the general way with the value UPPER gives.
+  Node& left = *n.kids[0];
+  const TETblValue* a = nullptr;
+  const TETblValue* upperOf = nullptr;  // x, when its upper-case form is read in place
+  FT leftType = FT::None;
+  if (left.src->kind == Kind::StringFunction && left.src->op == Op::Upper && !left.kids.empty() && !left.foldable) {
+    const TETblValue& x = Eval(*left.kids[0]);
+    leftType = Type(left);
+    if (IsNarrowText(x.Type()) && leftType != FT::WideString) {
+      upperOf = &x;
+    } else {
+      left.value = CaseOrTrim(left, x);
+      a = &left.value;
+    }
+  } else {
+    a = &Eval(left);
+    leftType = a->Type();
+  }
+  const TETblValue& p = Eval(*n.kids[1]);
+  const FT common = CommonType(leftType, p.Type());
+  bool match = false;
+  // A NULL operand is the empty text, so LIKE never yields NULL.
+  TETblValue spareA, spareP;
+  if (upperOf && common == FT::String) {
+    match = LikeMatchUpper(upperOf->IsNull() ? std::string_view() : std::string_view(upperOf->Text()),
+                           NarrowTextOf(p, spareP));
+  } else {
+    if (upperOf) {
+      left.value = CaseOrTrim(left, *upperOf);
+      a = &left.value;
+    }
+    if (common == FT::WideString) {
+      match = LikeMatchWide(AsType(*a, common, spareA).WideText(), AsType(p, common, spareP).WideText());
+    } else if (common == FT::String) {
+      match = LikeMatch(NarrowTextOf(*a, spareA), NarrowTextOf(p, spareP));
+    } else {
+      RaiseValueError(2114, {"LIKE"});
+    }
+  }
+  return TETblValue::Boolean(match != (s.op == Op::NotLike));
 }
 
 TETblValue Evaluator::EvalString(Node& n) {
@@ -516,22 +556,8 @@ TETblValue Evaluator::EvalString(Node& n) {
       if (isNull) return TETblValue::Null(type);
       return type == FT::WideString ? TETblValue::Wide(wide) : TETblValue::String(narrow, type);
     }
-    case Op::Upper: case Op::Lower: case Op::Trim: case Op::LTrim: case Op::RTrim: {
-      const TETblValue& v = Eval(*n.kids[0]);
-      const FT type = Type(n);
-      if (!ConvertsToText(v.Type())) RaiseValueError(StringFunctionCode(s.op), {OperatorName(s.op)});
-      if (v.IsNull()) return TETblValue::Null(type);
-      if (type == FT::WideString) {
-        const std::u16string w = v.ConvertTo(type).WideText();
-        if (s.op == Op::Upper || s.op == Op::Lower) return TETblValue::Wide(CaseWide(w, s.op == Op::Upper));
-        return TETblValue::Wide(TrimText(w, s.op != Op::RTrim, s.op != Op::LTrim));
-      }
-      TETblValue spare;
-      const std::string& t = AsType(v, FT::String, spare).Text();
-      if (s.op == Op::Upper) return TETblValue::String(collation::Upper(t), type);
-      if (s.op == Op::Lower) return TETblValue::String(collation::Lower(t), type);
-      return TETblValue::String(TrimText(t, s.op != Op::RTrim, s.op != Op::LTrim), type);
-    }
+    case Op::Upper: case Op::Lower: case Op::Trim: case Op::LTrim: case Op::RTrim:
+      return CaseOrTrim(n, Eval(*n.kids[0]));
     case Op::Length: {
       const TETblValue v = Eval(*n.kids[0]);
       if (v.IsNull()) return TETblValue::Integer(0);
@@ -581,6 +607,24 @@ TETblValue Evaluator::EvalString(Node& n) {
     }
     default: throw EEngineError("Unknown Operator");
   }
+}
+
+// UPPER, LOWER, TRIM, LTRIM or RTRIM (node n) of the value v of its first argument.
+TETblValue Evaluator::CaseOrTrim(Node& n, const TETblValue& v) {
+  const TETblExprNode& s = *n.src;
+  const FT type = Type(n);
+  if (!ConvertsToText(v.Type())) RaiseValueError(StringFunctionCode(s.op), {OperatorName(s.op)});
+  if (v.IsNull()) return TETblValue::Null(type);
+  if (type == FT::WideString) {
+    const std::u16string w = v.ConvertTo(type).WideText();
+    if (s.op == Op::Upper || s.op == Op::Lower) return TETblValue::Wide(CaseWide(w, s.op == Op::Upper));
+    return TETblValue::Wide(TrimText(w, s.op != Op::RTrim, s.op != Op::LTrim));
+  }
+  TETblValue spare;
+  const std::string& t = AsType(v, FT::String, spare).Text();
+  if (s.op == Op::Upper) return TETblValue::String(collation::Upper(t), type);
+  if (s.op == Op::Lower) return TETblValue::String(collation::Lower(t), type);
+  return TETblValue::String(TrimText(t, s.op != Op::RTrim, s.op != Op::LTrim), type);
 }
 
 TETblValue Evaluator::EvalDate(Node& n) {
@@ -997,8 +1041,13 @@ TETblValue TETblBoundExpression::Evaluate() {
 }
 
 bool TETblBoundExpression::IsTrue() {
-  const TETblValue v = Evaluate().ConvertTo(FT::Boolean);
-  return !v.IsNull() && v.AsBoolean();
+  if (!root_) RaiseValueError(1070);
+  Evaluator e{rows_, context_};
+  // A condition's value is nearly always a Boolean already: read it in place.
+  const TETblValue& v = e.Eval(*root_);
+  if (v.Type() == FT::Boolean) return !v.IsNull() && v.AsBoolean();
+  const TETblValue b = v.ConvertTo(FT::Boolean);
+  return !b.IsNull() && b.AsBoolean();
 }
 
 void TETblBoundExpression::Reset() {

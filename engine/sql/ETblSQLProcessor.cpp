@@ -81,20 +81,27 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
     value = TETblValue::Null(type);
     return;
   }
-  TSearchTableSchema schema(table_);
-  TSearchTableRecord record(table_, image_, recNo_);
-  TSearchValue sv;
   switch (type) {
     case FT::String: {
-      // Straight from the record buffer: the text up to its terminating zero, without the
-      // intermediate copy the filter's value reader would make.
+      // Straight from the record buffer into the value's own storage: the text up to its
+      // terminating zero.
       const auto* p = reinterpret_cast<const char*>(table_.FieldData(image_, column));
       const void* end = std::memchr(p, 0, static_cast<size_t>(f.Size));
-      value = TETblValue::String(
-          std::string_view(p, end ? static_cast<size_t>(static_cast<const char*>(end) - p) : static_cast<size_t>(f.Size)),
-          type);
+      const size_t length =
+          end ? static_cast<size_t>(static_cast<const char*>(end) - p) : static_cast<size_t>(f.Size);
+      value.AssignText(type, [&](std::string& text) { text.assign(p, length); });
       return;
     }
+    case FT::Memo:
+    case FT::FmtMemo:
+      // The text goes from the BLOB file straight into the value's storage. A record that is
+      // not stored yet has no memo text.
+      if (recNo_ < 0) {
+        value = TETblValue::Null(type);
+        return;
+      }
+      value.AssignText(type, [&](std::string& text) { table_.ReadBLOBValue(text, column, recNo_); });
+      return;
     case FT::Bytes:
     case FT::BCD:
       value = TETblValue::Bytes(
@@ -110,14 +117,16 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
     }
     default: break;
   }
-  if (!record.GetValue(schema.Describe(column), sv)) {
+  // The other types decode through the filter's value reader, which needs only the field number.
+  TSearchTableRecord record(table_, image_, recNo_);
+  TSearchField field;
+  field.Number = column;
+  TSearchValue sv;
+  if (!record.GetValue(field, sv)) {
     value = TETblValue::Null(type);
     return;
   }
   switch (type) {
-    case FT::String:
-    case FT::Memo:
-    case FT::FmtMemo: value = TETblValue::String(sv.Text, type); break;
     case FT::WideString: value = TETblValue::Wide(sv.Wide); break;
     case FT::SmallInt: value = TETblValue::SmallInt(static_cast<int16_t>(sv.Integer)); break;
     case FT::Word: value = TETblValue::Word(static_cast<uint16_t>(sv.Integer)); break;

@@ -112,6 +112,22 @@ class TETblValue {
   int64_t AsInt64() const;
   // The text of String, Memo and FmtMemo (and raw bytes of the byte types); "" otherwise.
   const std::string& Text() const { return text_; }
+
+  // Makes this value a text of the given narrow type in place: fill(std::string&) is handed the
+  // value's own, emptied buffer and writes the text into it, so a value read again and again
+  // (a field on every record) keeps its storage instead of allocating a new string each time.
+  // As for String(), a text without characters is NULL.
+  template <typename Fill>
+  void AssignText(TSQLFieldType type, Fill&& fill) {
+    type_ = type;
+    null_ = true;  // should fill raise, the value is left NULL
+    int_ = 0;
+    real_ = 0;
+    wide_.clear();
+    text_.clear();
+    fill(text_);
+    null_ = text_.empty();
+  }
   const std::u16string& WideText() const { return wide_; }
 
   // The value converted to another type by the conversion rules; a NULL value only takes the

@@ -14,6 +14,12 @@
 // Windows-1252 text against a Windows-1252 pattern.
 bool LikeMatch(std::string_view text, std::string_view pattern, bool caseInsensitive = false);
 
+// The text read as its upper-case form (each byte through collation::ToUpper) against the
+// pattern as it stands, case-sensitively: always the answer of
+// LikeMatch(collation::Upper(text), pattern), without building the upper-case copy. This is
+// "UPPER(column) LIKE pattern" as the SQL layer evaluates it.
+bool LikeMatchUpper(std::string_view text, std::string_view pattern);
+
 // UTF-16 text against a UTF-16 pattern. Characters of the Windows-1252 code page compare through
 // the engine's collation; any other character equals only itself.
 bool LikeMatchWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive = false);

@@ -485,6 +485,49 @@ TEST(ExprTest, OneBindingOverManyRecords) {
   EXPECT_EQ(Show(lowered.expr->Evaluate()), "String NULL");
 }
 
+// UPPER(x) LIKE p reads x as its upper-case form without copying it: the answer must be that of
+// x's upper-case value matched by plain LIKE, for titles and memo texts holding every byte, NULL
+// and the empty text, against literal, folded, wide and non-text patterns, with NOT LIKE, over
+// one binding walked across the records as a query does.
+TEST(ExprTest, UpperLikeAgreesWithLikeOfTheUpperCaseValue) {
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+  const std::string texts[] = {"Doom 3", "", "dragon's L\xE4ir \xFF\x9A", everyByte, "VILLAGE", "ag"};
+  const char* patterns[] = {"upper('%doom%')", "'%DOOM%'", "'%doom%'", "'D%'",          "'_%'",
+                            "'%'",             "''",       "'%\x9F'",  "upper('%\xff%')", "'%%R_G%'",
+                            "upper('%age%')",  "'%\x8A'",  "ws",       "qty",           "NULL"};
+  for (const char* column : {"titel", "memo"}) {
+    const FT type = std::string(column) == "titel" ? FT::String : FT::Memo;
+    for (const char* pattern : patterns) {
+      for (const char* op : {" like ", " not like "}) {
+        Row folded, copied;
+        Parsed fast = Bind(std::string("upper(") + column + ")" + op + pattern, true, folded, nullptr);
+        Parsed plain = Bind(std::string(column) + op + pattern, true, copied, nullptr);
+        auto outcome = [](Parsed& p) { return Outcome([&] { return Show(p.expr->Evaluate()); }); };
+        for (const std::string& text : texts) {
+          folded.Set(column, TETblValue::String(text, type));
+          copied.Set(column, TETblValue::String(collation::Upper(text), type));
+          EXPECT_EQ(outcome(fast), outcome(plain)) << "upper(" << column << ")" << op << pattern << " on '" << text << "'";
+        }
+        folded.Set(column, TETblValue::Null(type));
+        copied.Set(column, TETblValue::Null(type));
+        EXPECT_EQ(outcome(fast), outcome(plain)) << "upper(" << column << ")" << op << pattern << " on NULL";
+      }
+    }
+  }
+  // Operands that are no narrow text keep UPPER's own conversions and errors.
+  const Case cases[] = {
+      {"upper(qty) like '7'", "Boolean true"},
+      {"upper(n) like '%'", "Boolean true"},
+      {"upper(n) not like '_%'", "Boolean true"},
+      {"upper(ws) like '\x8a' || 'AB%'", "Boolean true"},
+      {"upper(memo) like 5", "Not string argument in function 'LIKE' - Native error: 02114"},
+      {"upper(d) like '%'", "Boolean true"},
+      {"upper(titel) like upper(memo)", "Boolean false"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Condition(c.text), c.expected) << c.text;
+}
+
 TEST(ExprTest, ConditionHoldsOnlyWhenTrue) {
   Row row;
   for (const Case& c : {Case{"qty = 7", "1"}, Case{"qty = 8", "0"}, Case{"n = 1", "0"}, Case{"NOT (n = 1)", "0"}}) {
