@@ -1,28 +1,34 @@
 // TESFSPageCache; see ESFSPageCache.h.
 #include "engine/storage/ESFSPageCache.h"
 
-TESFSPageCache::TEntry* TESFSPageCache::Find(int32_t pageNo) {
-  auto it = map_.find(pageNo);
-  if (it == map_.end()) return nullptr;
-  if (it->second != lru_.begin()) lru_.splice(lru_.begin(), lru_, it->second);
-  return &*it->second;
-}
-
 TESFSPageCache::TEntry* TESFSPageCache::Put(int32_t pageNo, size_t dataSize) {
-  if (capacity_ == 0) return nullptr;
+  if (capacity_ == 0 || pageNo < 0) return nullptr;
   TEntry* e = Find(pageNo);
   if (e == nullptr) {
-    if (map_.size() >= capacity_) {
-      // Recycle the least recently used entry and its buffer.
-      auto last = std::prev(lru_.end());
-      map_.erase(last->PageNo);
-      lru_.splice(lru_.begin(), lru_, last);
+    int32_t slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else if (entries_.size() < capacity_) {
+      slot = int32_t(entries_.size());
+      entries_.emplace_back();
     } else {
-      lru_.emplace_front();
+      // Clock: spare each entry found since the last pass once, recycle the first one not found.
+      while (entries_[hand_].Referenced) {
+        entries_[hand_].Referenced = false;
+        hand_ = (hand_ + 1) % entries_.size();
+      }
+      slot = int32_t(hand_);
+      hand_ = (hand_ + 1) % entries_.size();
+      Release(slot);
+      free_.pop_back();  // Release put the slot on the free list; it is taken right here
     }
-    e = &lru_.front();
+    if (size_t(pageNo) >= slotOf_.size()) slotOf_.resize(size_t(pageNo) + 1 + slotOf_.size() / 2, -1);
+    slotOf_[size_t(pageNo)] = slot;
+    e = &entries_[size_t(slot)];
     e->PageNo = pageNo;
-    map_[pageNo] = lru_.begin();
+    e->Referenced = false;
+    ++used_;
   }
   e->Cipher = nullptr;
   e->Holder.reset();
@@ -30,25 +36,35 @@ TESFSPageCache::TEntry* TESFSPageCache::Put(int32_t pageNo, size_t dataSize) {
   return e;
 }
 
+void TESFSPageCache::Release(int32_t slot) {
+  TEntry& e = entries_[size_t(slot)];
+  if (e.PageNo < 0) return;
+  slotOf_[size_t(e.PageNo)] = -1;
+  e.PageNo = -1;
+  e.Referenced = false;
+  e.Cipher = nullptr;
+  e.Holder.reset();
+  free_.push_back(slot);
+  --used_;
+}
+
 void TESFSPageCache::Drop(int32_t pageNo) {
-  auto it = map_.find(pageNo);
-  if (it == map_.end()) return;
-  lru_.erase(it->second);
-  map_.erase(it);
+  if (pageNo < 0 || size_t(pageNo) >= slotOf_.size()) return;
+  const int32_t slot = slotOf_[size_t(pageNo)];
+  if (slot >= 0) Release(slot);
 }
 
 void TESFSPageCache::DropFrom(int32_t firstPageNo) {
-  for (auto it = lru_.begin(); it != lru_.end();) {
-    if (it->PageNo >= firstPageNo) {
-      map_.erase(it->PageNo);
-      it = lru_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  if (firstPageNo < 0) firstPageNo = 0;
+  for (size_t p = size_t(firstPageNo); p < slotOf_.size(); ++p)
+    if (slotOf_[p] >= 0) Release(slotOf_[p]);
+  if (size_t(firstPageNo) < slotOf_.size()) slotOf_.resize(size_t(firstPageNo));
 }
 
 void TESFSPageCache::Clear() {
-  map_.clear();
-  lru_.clear();
+  entries_.clear();
+  free_.clear();
+  slotOf_.clear();
+  used_ = 0;
+  hand_ = 0;
 }

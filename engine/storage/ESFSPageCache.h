@@ -8,12 +8,14 @@
 // page in after a full, checked read or a successful full write, and drops it before any other
 // write to it and when the stream is cut. An entry of an encrypted page carries the cipher it was
 // decrypted with and serves only reads under that same cipher.
+//
+// Pages are found through a table indexed by page number (page numbers are dense and bounded by
+// the stream's length) and replaced in clock order: the hand passes over the entries, sparing
+// once each entry found since the hand last passed it, and recycles the first one not found.
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/ESFSPageFile.h"
@@ -23,7 +25,8 @@ class TEngineCipher;
 class TESFSPageCache {
  public:
   struct TEntry {
-    int32_t PageNo = 0;
+    int32_t PageNo = -1;                           // -1: a free entry
+    bool Referenced = false;                       // found since the clock hand last passed
     TPageHeader Header;
     const TEngineCipher* Cipher = nullptr;         // what the data was decrypted with (none: plain)
     std::shared_ptr<const TEngineCipher> Holder;   // keeps Cipher alive while the entry refers to it
@@ -34,20 +37,31 @@ class TESFSPageCache {
   explicit TESFSPageCache(size_t capacity) : capacity_(capacity) {}
 
   size_t Capacity() const { return capacity_; }
-  size_t Size() const { return map_.size(); }
+  size_t Size() const { return used_; }
 
-  // The page's entry, made the most recently used; nullptr when absent.
-  TEntry* Find(int32_t pageNo);
-  // An entry for the page (an existing one, else a new one or the least recently used one
-  // recycled), made the most recently used; its data holds dataSize bytes of unspecified content.
-  // nullptr when the cache is off.
+  // The page's entry, marked as found; nullptr when absent.
+  TEntry* Find(int32_t pageNo) {
+    if (pageNo < 0 || size_t(pageNo) >= slotOf_.size()) return nullptr;
+    const int32_t slot = slotOf_[size_t(pageNo)];
+    if (slot < 0) return nullptr;
+    TEntry& e = entries_[size_t(slot)];
+    e.Referenced = true;
+    return &e;
+  }
+  // An entry for the page (an existing one, else a free one or one recycled in clock order); its
+  // data holds dataSize bytes of unspecified content. nullptr when the cache is off.
   TEntry* Put(int32_t pageNo, size_t dataSize);
   void Drop(int32_t pageNo);
   void DropFrom(int32_t firstPageNo);  // every page numbered firstPageNo or higher
   void Clear();
 
  private:
+  void Release(int32_t slot);
+
   size_t capacity_;
-  std::list<TEntry> lru_;  // most recently used first
-  std::unordered_map<int32_t, std::list<TEntry>::iterator> map_;
+  size_t used_ = 0;
+  size_t hand_ = 0;
+  std::vector<TEntry> entries_;     // grows up to capacity_
+  std::vector<int32_t> free_;       // entries dropped, ready for reuse
+  std::vector<int32_t> slotOf_;     // page number -> entry, -1 when not cached
 };

@@ -125,7 +125,7 @@ class TPageFileManager {
   bool ReadPageData(int32_t pageNo, const std::string* key, int32_t offset, int32_t count, uint8_t* out);
   // The most bytes of page data the page cache keeps (0 turns it off); kDefaultPageCacheBytes
   // unless set. Setting it empties the cache.
-  static constexpr size_t kDefaultPageCacheBytes = size_t(16) << 20;
+  static constexpr size_t kDefaultPageCacheBytes = size_t(32) << 20;
   void SetPageCacheBytes(size_t bytes);
   size_t PageCacheBytes() const;
   // Encrypts the buffer in place by record.Header.EncryptionType, sets the checksum and writes

@@ -8,26 +8,40 @@ using namespace container_test;
 
 namespace {
 
-TEST(PageCache, KeepsTheMostRecentlyUsedPages) {
+TEST(PageCache, RecyclesInClockOrderSparingPagesFoundSinceTheLastPass) {
   TESFSPageCache cache(2);
   cache.Put(1, 8)->Data[0] = 11;
   cache.Put(2, 8)->Data[0] = 22;
-  ASSERT_NE(cache.Find(1), nullptr);  // 1 is now the most recent: 2 goes next
+  ASSERT_NE(cache.Find(1), nullptr);  // 1 was found: the hand spares it once, 2 goes
   cache.Put(3, 8)->Data[0] = 33;
   EXPECT_EQ(cache.Find(2), nullptr);
   ASSERT_NE(cache.Find(1), nullptr);
   EXPECT_EQ(cache.Find(1)->Data[0], 11);
   EXPECT_EQ(cache.Find(3)->Data[0], 33);
   EXPECT_EQ(cache.Size(), 2u);
+  // Both found: the hand clears both marks, comes round and recycles the first it passed (1).
+  cache.Put(4, 8)->Data[0] = 44;
+  EXPECT_EQ(cache.Find(1), nullptr);
+  EXPECT_EQ(cache.Find(3)->Data[0], 33);
+  EXPECT_EQ(cache.Find(4)->Data[0], 44);
 
-  ASSERT_NE(cache.Find(1), nullptr);
-  cache.Put(7, 8);  // recycles 3
-  EXPECT_EQ(cache.Find(3), nullptr);
-  cache.DropFrom(3);
-  EXPECT_EQ(cache.Find(7), nullptr);
-  EXPECT_NE(cache.Find(1), nullptr);
-  cache.Drop(1);
+  // Dropped pages free their entries for the next pages without recycling others.
+  cache.Drop(3);
+  EXPECT_EQ(cache.Size(), 1u);
+  cache.Put(5, 8);
+  EXPECT_NE(cache.Find(4), nullptr);
+  EXPECT_NE(cache.Find(5), nullptr);
+  cache.Put(9, 8);  // recycles one of 4 and 5
+  EXPECT_EQ(cache.Size(), 2u);
+  cache.DropFrom(5);
+  EXPECT_EQ(cache.Find(5), nullptr);
+  EXPECT_EQ(cache.Find(9), nullptr);
+  EXPECT_LE(cache.Size(), 1u);
+  cache.Put(2, 8)->Data[0] = 2;
+  EXPECT_EQ(cache.Find(2)->Data[0], 2);
+  cache.Clear();
   EXPECT_EQ(cache.Size(), 0u);
+  EXPECT_EQ(cache.Find(2), nullptr);
 
   TESFSPageCache off(0);
   EXPECT_EQ(off.Put(1, 8), nullptr);
