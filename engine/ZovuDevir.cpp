@@ -334,7 +334,23 @@ class TEasyTableCursor {
   int Suspended = 0;
   bool KeepCursor = true;  // off while a post or delete places the cursor itself
   // BLOB values written through the fields of the active record, by field number - 1.
-  std::vector<int> PositionOf;    // record position -> visible position, -1 when not visible
+  // Record position -> visible position, -1 when not visible. Made from Visible when first asked
+  // for (Positions()): most lists are only walked, and a table of many records would pay for it
+  // on every open.
+  std::vector<int> PositionOf;
+  bool PositionsBuilt = false;
+  int32_t PositionsFor = 0;  // the record count the visible list was built at
+  const std::vector<int>& Positions() {
+    if (!PositionsBuilt) {
+      PositionOf.assign(static_cast<size_t>(PositionsFor), -1);
+      for (size_t i = 0; i < Visible.size(); ++i) {
+        const int32_t rec = Visible[i];
+        if (rec >= 0 && rec < PositionsFor) PositionOf[static_cast<size_t>(rec)] = static_cast<int>(i);
+      }
+      PositionsBuilt = true;
+    }
+    return PositionOf;
+  }
   std::vector<bool> BlobDirty;
   // The Find operations' search list (record positions), the entry last reached and the change
   // counter it was made at.
@@ -750,9 +766,10 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
   }
   int best = -1;
+  const std::vector<int>& positions = cursor_->Positions();
   for (int32_t rec : candidates) {
-    if (rec < 0 || static_cast<size_t>(rec) >= cursor_->PositionOf.size()) continue;
-    const int pos = cursor_->PositionOf[static_cast<size_t>(rec)];
+    if (rec < 0 || static_cast<size_t>(rec) >= positions.size()) continue;
+    const int pos = positions[static_cast<size_t>(rec)];
     if (pos >= 0 && (best < 0 || pos < best)) best = pos;
   }
   return best;
@@ -834,7 +851,8 @@ bool TEasyDataset::FindRecord(bool restart, bool goForward) {
       return false;
     }
     const int32_t rec = c.FindList[static_cast<size_t>(c.FindPos)];
-    const int pos = rec >= 0 && static_cast<size_t>(rec) < c.PositionOf.size() ? c.PositionOf[static_cast<size_t>(rec)] : -1;
+    const std::vector<int>& positions = c.Positions();
+    const int pos = rec >= 0 && static_cast<size_t>(rec) < positions.size() ? positions[static_cast<size_t>(rec)] : -1;
     if (pos < 0) continue;  // not visible
     GotoRecNo(pos + 1);
     SetFound(true);
@@ -1031,8 +1049,16 @@ void TEasyDataset::RebuildVisible() {
     }
     cursor_->Visible.push_back(rec);
   };
+  const bool everyRecord = !restricted && !sqlCondition_ && !handler;
   if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
-    for (int32_t rec : t->IndexOrder(cursor_->CurrentIndex)) take(rec);
+    const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
+    if (everyRecord)
+      cursor_->Visible.assign(order.begin(), order.end());  // nothing to test: the index order as it is
+    else
+      for (int32_t rec : order) take(rec);
+  } else if (everyRecord) {
+    cursor_->Visible.resize(static_cast<size_t>(n));
+    for (int32_t rec = 0; rec < n; ++rec) cursor_->Visible[static_cast<size_t>(rec)] = rec;
   } else {
     for (int32_t rec = 0; rec < n; ++rec) take(rec);
   }
@@ -1063,11 +1089,9 @@ void TEasyDataset::RebuildVisible() {
     v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(skip));
     if (rowLimit_ >= 0 && v.size() > static_cast<size_t>(rowLimit_)) v.resize(static_cast<size_t>(rowLimit_));
   }
-  cursor_->PositionOf.assign(static_cast<size_t>(n), -1);
-  for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
-    const int32_t rec = cursor_->Visible[i];
-    if (rec >= 0 && rec < n) cursor_->PositionOf[static_cast<size_t>(rec)] = static_cast<int>(i);
-  }
+  cursor_->PositionOf.clear();
+  cursor_->PositionsBuilt = false;
+  cursor_->PositionsFor = n;
   cursor_->Cursor = -1;
   if (keepId >= 0) {
     bool samePlace = false;
@@ -1461,6 +1485,7 @@ void TEasyDataset::InternalPost() {
     // The copy operations only append, to a table nobody else uses: the record joins the end of
     // the list instead of a rebuild per record (the list is rebuilt when the copy is done).
     auto& c = *cursor_;
+    c.Positions();  // made from the list as it was, then kept up to date
     c.Visible.push_back(recNo);
     if (c.PositionOf.size() <= static_cast<size_t>(recNo)) c.PositionOf.resize(static_cast<size_t>(recNo) + 1, -1);
     c.PositionOf[static_cast<size_t>(recNo)] = static_cast<int>(c.Visible.size()) - 1;

@@ -273,6 +273,10 @@ void TEasyDataManager::BuildIndex(int32_t i, bool showProgress) {
   Guard g(lock_);
   TTableIndex& ix = indexes_.at(size_t(i));
   if (ix.Built) return;
+  if (ix.StoredAt >= 0) {
+    LoadStoredOrder(i);
+    if (ix.Built) return;
+  }
   bool report = showProgress && !rebuildingAll_;
   if (report) ReportProgress(0, 0);
   int32_t n = header_.RecordCount;
@@ -302,7 +306,10 @@ void TEasyDataManager::BuildIndex(int32_t i, bool showProgress) {
 void TEasyDataManager::RebuildAllIndexes() {
   Guard g(lock_);
   rebuildingAll_ = true;
-  for (auto& ix : indexes_) ix.Built = false;
+  for (auto& ix : indexes_) {
+    ix.Built = false;
+    ix.StoredAt = -1;
+  }
   try {
     for (int32_t i = 0; i < IndexCount(); ++i) BuildIndex(i, false);
   } catch (...) {
@@ -412,6 +419,7 @@ std::vector<int32_t> TEasyDataManager::MaintainedIndexes(int32_t currentIndex) {
     TTableIndex& ix = indexes_[size_t(i)];
     if (!all && i != currentIndex) {
       ix.Built = false;
+      ix.StoredAt = -1;
       ix.Order.clear();
       continue;
     }
@@ -444,6 +452,7 @@ void TEasyDataManager::SaveIndexes() {
   bool old = OldLayout();
   int nameWidth = old ? TIndexHeader::kOldNameWidth : TIndexHeader::kNameWidth;
   bool withOptions = header_.Version > 2.2 + 1e-9;
+  ReadSavedOrders();  // before the file is written over
   std::vector<int32_t> saved;
   for (int32_t i = 0; i < IndexCount(); ++i)
     if (indexes_[size_t(i)].Def.IndexName[0] != '$') saved.push_back(i);
@@ -476,22 +485,40 @@ void TEasyDataManager::LoadIndexes() {
   int atNames = 0;
   std::vector<uint8_t> file;
   int32_t savedChangeCount = 0, count = 0;
+  bool old = OldLayout();
+  int nameWidth = old ? TIndexHeader::kOldNameWidth : TIndexHeader::kNameWidth;
   if (!empty) {
-    file.resize(size_t(size));
-    ReadAt(idx_.get(), 0, file.data(), size, "LoadIndexes");
-    savedChangeCount = GetI32(file.data());
-    count = GetI32(file.data() + 4);
+    // The orders are read when each index is first used (LoadStoredOrder), so only the prologue
+    // and the definitions are read here: first as much as definitions of a few fields take, the
+    // whole file when they turn out longer.
+    uint8_t prologue[TIndexHeader::kPrologueLength];
+    ReadAt(idx_.get(), 0, prologue, TIndexHeader::kPrologueLength, "LoadIndexes");
+    savedChangeCount = GetI32(prologue);
+    count = GetI32(prologue + 4);
     empty = count <= 0;
+    if (!empty) {
+      const int64_t guess = TIndexHeader::kPrologueLength + int64_t(count) * (nameWidth + 4 + 64);
+      file.resize(size_t(std::min(size, guess)));
+      ReadAt(idx_.get(), 0, file.data(), int64_t(file.size()), "LoadIndexes");
+    }
   }
+  size_t pos = TIndexHeader::kPrologueLength;
   if (!empty) {
-    bool old = OldLayout();
-    int nameWidth = old ? TIndexHeader::kOldNameWidth : TIndexHeader::kNameWidth;
     bool withOptions = header_.Version > 2.2 + 1e-9;
     int64_t maxFields = (int64_t(FieldCount()) + 1) * (int64_t(FieldCount()) + 1) * 10;
-    size_t pos = TIndexHeader::kPrologueLength;
     for (int32_t s = 0; s < count && !damaged; ++s) {
       TTableIndex ix;
       if (!ix.Def.Decode(file.data(), file.size(), pos, nameWidth, withOptions, maxFields)) {
+        if (int64_t(file.size()) < size) {
+          // Perhaps only cut short by the partial read: decode again from the whole file.
+          file.resize(size_t(size));
+          ReadAt(idx_.get(), 0, file.data(), size, "LoadIndexes");
+          indexes_.clear();
+          atNames = 0;
+          pos = TIndexHeader::kPrologueLength;
+          s = -1;
+          continue;
+        }
         damaged = true;
         break;
       }
@@ -503,8 +530,7 @@ void TEasyDataManager::LoadIndexes() {
     if (!damaged) {
       int32_t n = header_.RecordCount;
       bool current = savedChangeCount == header_.ChangeCount;
-      bool complete = uint64_t(file.size() - pos) >= uint64_t(count) * uint64_t(n) * 4;
-      std::vector<uint8_t> seen;
+      bool complete = uint64_t(size - int64_t(pos)) >= uint64_t(count) * uint64_t(n) * 4;
       for (auto& ix : indexes_) {
         ix.Built = false;
         if (n == 0) {
@@ -512,22 +538,13 @@ void TEasyDataManager::LoadIndexes() {
           continue;
         }
         if (!current || !complete) continue;
-        ix.Order.resize(size_t(n));
-        seen.assign(size_t(n), 0);
-        bool valid = true;
-        for (int32_t k = 0; k < n && valid; ++k) {
-          int32_t r = GetI32(file.data() + pos + 4 * size_t(k));
-          valid = r >= 0 && r < n && !seen[size_t(r)];
-          if (valid) {
-            seen[size_t(r)] = 1;
-            ix.Order[size_t(k)] = r;
-          }
-        }
+        ix.StoredAt = int64_t(pos);
         pos += 4 * size_t(n);
-        ix.Built = valid;  // an order that is not a permutation is rebuilt
       }
+      storedOrderCount_ = n;
       if (!current || !complete) RebuildAllIndexes();
-      EnsureIndexesBuilt();
+      for (int32_t i = 0; i < IndexCount(); ++i)
+        if (!indexes_[size_t(i)].Built && indexes_[size_t(i)].StoredAt < 0) BuildIndex(i, true);
       savedIndexChangeCount_ = current && complete ? savedChangeCount : -1;
       return;
     }
@@ -537,6 +554,33 @@ void TEasyDataManager::LoadIndexes() {
   CreateAutomaticIndexes(damaged && atNames > 1);
   savedIndexChangeCount_ = -1;
   if (!readOnly_) SaveIndexes();
+}
+
+void TEasyDataManager::ReadSavedOrders() {
+  for (int32_t i = 0; i < IndexCount(); ++i)
+    if (indexes_[size_t(i)].StoredAt >= 0) BuildIndex(i, true);
+}
+
+void TEasyDataManager::LoadStoredOrder(int32_t i) {
+  TTableIndex& ix = indexes_[size_t(i)];
+  const int64_t at = ix.StoredAt;
+  ix.StoredAt = -1;
+  const int32_t n = header_.RecordCount;
+  if (at < 0 || n != storedOrderCount_) return;  // no longer the table it was saved for: sorted anew
+  std::vector<uint8_t> bytes(size_t(n) * 4);
+  ReadAt(idx_.get(), at, bytes.data(), int64_t(bytes.size()), "LoadIndexes");
+  std::vector<uint8_t> seen(size_t(n), 0);
+  ix.Order.resize(size_t(n));
+  bool valid = true;
+  for (int32_t k = 0; k < n && valid; ++k) {
+    int32_t r = GetI32(bytes.data() + 4 * size_t(k));
+    valid = r >= 0 && r < n && !seen[size_t(r)];
+    if (valid) {
+      seen[size_t(r)] = 1;
+      ix.Order[size_t(k)] = r;
+    }
+  }
+  ix.Built = valid;  // an order that is not a permutation is sorted anew
 }
 
 // ---------------------------------------------------------------------------------------------

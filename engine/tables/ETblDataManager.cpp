@@ -55,6 +55,17 @@ void CheckNewName(const std::string& name, bool isIndex) {
     throw EEngineError(std::string("Invalid ") + what + " name " + Quoted(name) + ". " + kInvalidNameHint);
 }
 
+// What TBlobHeaderRec::Decode reads and checks, without copying the check string: run on every
+// BLOB header when a table opens.
+bool DecodeBlobHeaderNumbers(const uint8_t* h, TBlobHeaderRec& rec) {
+  rec.PartCount = GetI32(h);
+  rec.PartsOffset = GetI32(h + 4);
+  rec.StoredSize = GetI32(h + 8);
+  rec.OriginalSize = GetI32(h + 12);
+  return h[16] <= TBlobHeaderRec::kCheckWidth - 1 && rec.PartCount >= 0 && rec.PartsOffset >= 0 &&
+         rec.OriginalSize >= 0;
+}
+
 std::string VersionText(double v, const char* format) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
@@ -163,6 +174,9 @@ void TEasyDataManager::FreeTable() {
   connections_ = 0;
   fields_.clear();
   blobGroups_.clear();
+  blobValues_.clear();
+  freeBlobSlots_.clear();
+  std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
   log_.clear();
   pendingRecord_.clear();
@@ -277,10 +291,14 @@ int32_t TEasyDataManager::InternalGetFieldNo(const std::string& name) const {
 
 void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
   int32_t perPage = params.RecordCacheHint == -1 ? 1000 : std::max(params.RecordCacheHint, 0) / 3 + 1;
-  uint64_t fits = platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1);
   int32_t pages = 25, records = 1;
-  if (params.CacheEnabled && fits >= uint64_t(header_.RecordCount) &&
-      int64_t(50) * perPage >= int64_t(header_.RecordCount)) {
+  // Free memory is asked for last: reading it costs a system call, and most opens (cache off,
+  // or a table larger than the cache) are decided without it.
+  auto fits = [&] {
+    return platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1) >=
+           uint64_t(header_.RecordCount);
+  };
+  if (params.CacheEnabled && int64_t(50) * perPage >= int64_t(header_.RecordCount) && fits()) {
     pages = 50;
     records = perPage;
   }
@@ -389,7 +407,7 @@ int TEasyDataManager::OpenTable(const TTableOpenParams& params) {
     if (!readOnly_ && dat_->GetSize() > exact) dat_->SetSize(int32_t(exact));
     OpenFiles(false);
     recordsOnDisk_ = header_.RecordCount;
-    pendingRecord_.assign(size_t(header_.RecordCount), -1);
+    pendingRecord_.clear();  // grows with the first queued write: nothing is pending yet
     ConfigureCache(params);
     if (blobFieldCount_ > 0) LoadBlobIndex();
     active_ = true;
@@ -517,12 +535,16 @@ void TEasyDataManager::EmptyTable() {
   pendingRecord_.clear();
   cache_.Clear();
   blobGroups_.clear();
+  blobValues_.clear();
+  freeBlobSlots_.clear();
+  std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
   totalBlocks_ = 0;
   blobIndexDirty_ = blobFieldCount_ > 0;
   for (auto& ix : indexes_) {
     ix.Order.clear();
     ix.Built = true;
+    ix.StoredAt = -1;
   }
   dirty_ = true;
   FlushBuffers();
@@ -680,6 +702,7 @@ int32_t TEasyDataManager::AppendRecord(const uint8_t* buffer, int32_t currentInd
   if (readOnly_) throw EEngineError("Error in TEasyDataManager.AppendRecord - table is read only.");
   int32_t n = header_.RecordCount;
   CheckFileLimit(int64_t(headerSize_) + (int64_t(n) + 1) * recordSize_, "AppendRecord");
+  ReadSavedOrders();
   if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == n) aaAddBLOBRecord();
   if (n > 10) EnsureIndexesBuilt();
   int32_t id = GetRecordID(buffer);
@@ -699,6 +722,7 @@ int32_t TEasyDataManager::UpdateRecord(const uint8_t* buffer, int32_t recNo, int
   if (readOnly_) throw EEngineError("Error in TEasyDataManager.UpdateRecord - table is read only.");
   if (recNo < 0 || recNo >= header_.RecordCount)
     throw EEngineError("Error in TEasyDataManager.UpdateRecord - invalid record number " + std::to_string(recNo) + ".");
+  ReadSavedOrders();
   if (header_.RecordCount > 10) EnsureIndexesBuilt();
   std::vector<uint8_t> old(static_cast<size_t>(recordSize_));
   ReadRecord(recNo, old.data());
@@ -740,6 +764,7 @@ int32_t TEasyDataManager::aaDeleteRecord(int32_t recNo, int32_t currentIndex) {
   if (readOnly_) throw EEngineError("Error in TEasyDataManager.aaDeleteRecord - table is read only.");
   if (recNo < 0 || recNo >= header_.RecordCount)
     throw EEngineError("TEasyDataManager.aaDeleteRecord - invalid record Number, recPos = " + std::to_string(recNo));
+  ReadSavedOrders();
   if (header_.RecordCount > 10) EnsureIndexesBuilt();
   int32_t last = header_.RecordCount - 1;
   if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == header_.RecordCount) aaDeleteBLOBRecord(recNo);
@@ -839,14 +864,62 @@ const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, in
   if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
     throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - invalid record number " +
                        std::to_string(recNo) + ".");
-  return blobGroups_[size_t(recNo)][size_t(fields_[size_t(fieldNo)].BlobIndex)];
+  return BlobGroup(size_t(recNo))[size_t(fields_[size_t(fieldNo)].BlobIndex)];
 }
+
+std::span<TEasyDataManager::TBlobValue> TEasyDataManager::BlobGroup(size_t recNo) const {
+  Guard g(lock_);
+  int32_t& entry = blobGroups_[recNo];
+  if (entry >= 0) {
+    const int32_t slot = NewBlobSlot();
+    TBlobValue* values = blobValues_[size_t(slot)].get();
+    for (int32_t b = 0; b < blobFieldCount_; ++b) DecodeBlobValue(entry, b, values[b]);
+    entry = -1 - slot;
+  }
+  return {blobValues_[size_t(-1 - entry)].get(), size_t(blobFieldCount_)};
+}
+
+int32_t TEasyDataManager::NewBlobSlot() const {
+  auto values = std::make_unique<TBlobValue[]>(size_t(blobFieldCount_));
+  if (!freeBlobSlots_.empty()) {
+    const int32_t slot = freeBlobSlots_.back();
+    freeBlobSlots_.pop_back();
+    blobValues_[size_t(slot)] = std::move(values);
+    return slot;
+  }
+  blobValues_.push_back(std::move(values));
+  return int32_t(blobValues_.size()) - 1;
+}
+
+void TEasyDataManager::DropBlobGroup(int32_t entry) {
+  if (entry >= 0) return;
+  blobValues_[size_t(-1 - entry)].reset();
+  freeBlobSlots_.push_back(-1 - entry);
+}
+
+void TEasyDataManager::DecodeBlobValue(int32_t src, int32_t b, TBlobValue& v) const {
+  const uint8_t* h = blobImage_.data() + TBlobFileHeader::kEncodedLength +
+                     (size_t(src) * size_t(blobFieldCount_) + size_t(b)) * TBlobHeaderRec::kEncodedLength;
+  TBlobHeaderRec rec;
+  v = TBlobValue{};
+  if (!rec.Decode(h) || rec.PartCount == 0 || rec.StoredSize <= 0) return;
+  v.Parts.resize(size_t(rec.PartCount));
+  for (int32_t k = 0; k < rec.PartCount; ++k) {
+    const uint8_t* p = blobImage_.data() + rec.PartsOffset + size_t(k) * TBlobPart::kEncodedLength;
+    v.Parts[size_t(k)] = TBlobPart{GetI32(p), GetI32(p + 4)};
+  }
+  v.StoredSize = rec.StoredSize;
+  v.OriginalSize = rec.OriginalSize;
+  v.CheckString = std::move(rec.CheckString);
+}
+
+void TEasyDataManager::AddBlobGroup() { blobGroups_.push_back(-1 - NewBlobSlot()); }
 
 void TEasyDataManager::aaAddBLOBRecord() {
   Guard g(lock_);
   if (int64_t(blobGroups_.size()) != header_.RecordCount)
     throw EEngineError("TEasyDataManager.aaAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
-  blobGroups_.emplace_back(size_t(blobFieldCount_));
+  AddBlobGroup();
   blobIndexDirty_ = true;
 }
 
@@ -855,8 +928,9 @@ void TEasyDataManager::aaDeleteBLOBRecord(int32_t recNo) {
   if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
     throw EEngineError("Error in TEasyDataManager.aaDeleteBLOBRecord - invalid record number " +
                        std::to_string(recNo) + ".");
-  for (auto& v : blobGroups_[size_t(recNo)]) ReleaseParts(v);
-  if (size_t(recNo) + 1 != blobGroups_.size()) blobGroups_[size_t(recNo)] = std::move(blobGroups_.back());
+  for (auto& v : BlobGroup(size_t(recNo))) ReleaseParts(v);
+  DropBlobGroup(blobGroups_[size_t(recNo)]);
+  if (size_t(recNo) + 1 != blobGroups_.size()) blobGroups_[size_t(recNo)] = blobGroups_.back();
   blobGroups_.pop_back();
   blobIndexDirty_ = true;
   dirty_ = true;
@@ -864,10 +938,11 @@ void TEasyDataManager::aaDeleteBLOBRecord(int32_t recNo) {
 
 void TEasyDataManager::AlignBlobGroups() {
   while (int64_t(blobGroups_.size()) > header_.RecordCount) {
-    for (auto& v : blobGroups_.back()) ReleaseParts(v);
+    for (auto& v : BlobGroup(blobGroups_.size() - 1)) ReleaseParts(v);
+    DropBlobGroup(blobGroups_.back());
     blobGroups_.pop_back();
   }
-  while (int64_t(blobGroups_.size()) < header_.RecordCount) blobGroups_.emplace_back(size_t(blobFieldCount_));
+  while (int64_t(blobGroups_.size()) < header_.RecordCount) AddBlobGroup();
   blobIndexDirty_ = true;
 }
 
@@ -1046,28 +1121,24 @@ void TEasyDataManager::LoadBlobIndex() {
     p.BlockCount = GetI32(image.data() + at + 4);
     return p.FirstBlock >= 0 && p.BlockCount > 0 && int64_t(p.FirstBlock) + p.BlockCount <= blocks;
   };
-  blobGroups_.assign(size_t(head.RecordCount), std::vector<TBlobValue>(size_t(blobFieldCount_)));
+  // Every header is checked now, so that a damaged index fails the open; the values themselves
+  // are decoded per record when first used (BlobGroup), since opening reads none of them.
   const uint8_t* h = image.data() + TBlobFileHeader::kEncodedLength;
   for (int32_t r = 0; r < head.RecordCount; ++r) {
     for (int32_t b = 0; b < blobFieldCount_; ++b, h += TBlobHeaderRec::kEncodedLength) {
       TBlobHeaderRec rec;
-      if (!rec.Decode(h)) throw EEngineError(damaged);
+      if (!DecodeBlobHeaderNumbers(h, rec)) throw EEngineError(damaged);
       if (rec.PartCount == 0 || rec.StoredSize <= 0) continue;
       if (int64_t(rec.PartsOffset) < headersEnd ||
           int64_t(rec.PartsOffset) + int64_t(rec.PartCount) * TBlobPart::kEncodedLength > freeStart)
         throw EEngineError(damaged);
-      TBlobValue& v = blobGroups_[size_t(r)][size_t(b)];
       int64_t covered = 0;
       for (int32_t k = 0; k < rec.PartCount; ++k) {
         TBlobPart p;
         if (!readPart(rec.PartsOffset + int64_t(k) * TBlobPart::kEncodedLength, p)) throw EEngineError(damaged);
         covered += int64_t(p.BlockCount) * blockSize_;
-        v.Parts.push_back(p);
       }
       if (rec.StoredSize > covered) throw EEngineError(damaged);
-      v.StoredSize = rec.StoredSize;
-      v.OriginalSize = rec.OriginalSize;
-      v.CheckString = rec.CheckString;
     }
   }
   freeParts_.clear();
@@ -1076,6 +1147,11 @@ void TEasyDataManager::LoadBlobIndex() {
     if (!readPart(freeStart + int64_t(k) * TBlobPart::kEncodedLength, p)) throw EEngineError(damaged);
     freeParts_.push_back(p);
   }
+  blobImage_ = std::move(image);
+  blobValues_.clear();
+  freeBlobSlots_.clear();
+  blobGroups_.resize(size_t(head.RecordCount));
+  for (int32_t r = 0; r < head.RecordCount; ++r) blobGroups_[size_t(r)] = r;
   blobIndexDirty_ = false;
 }
 
@@ -1088,9 +1164,18 @@ void TEasyDataManager::SaveBlobIndex() {
   }
   int64_t headerCount = int64_t(blobGroups_.size()) * blobFieldCount_;
   int64_t partCount = int64_t(freeParts_.size());
-  for (const auto& g : blobGroups_)
-    for (const auto& v : g)
+  // Headers not decoded yet are written from the loaded image through a scratch value.
+  TBlobValue scratch;
+  auto valueAt = [&](int32_t entry, int32_t b) -> const TBlobValue& {
+    if (entry < 0) return blobValues_[size_t(-1 - entry)][b];
+    DecodeBlobValue(entry, b, scratch);
+    return scratch;
+  };
+  for (int32_t g : blobGroups_)
+    for (int32_t b = 0; b < blobFieldCount_; ++b) {
+      const TBlobValue& v = valueAt(g, b);
       if (v.StoredSize > 0) partCount += int64_t(v.Parts.size());
+    }
   int64_t imageSize = TBlobFileHeader::kEncodedLength + headerCount * TBlobHeaderRec::kEncodedLength +
                       partCount * TBlobPart::kEncodedLength;
   CheckFileLimit(imageSize, "SaveBlobIndex");
@@ -1109,8 +1194,9 @@ void TEasyDataManager::SaveBlobIndex() {
     PutI32(image.data() + partsAt + 4, p.BlockCount);
     partsAt += TBlobPart::kEncodedLength;
   };
-  for (const auto& g : blobGroups_) {
-    for (const auto& v : g) {
+  for (int32_t g : blobGroups_) {
+    for (int32_t b = 0; b < blobFieldCount_; ++b) {
+      const TBlobValue& v = valueAt(g, b);
       TBlobHeaderRec rec;
       if (v.StoredSize > 0) {
         rec.PartCount = int32_t(v.Parts.size());

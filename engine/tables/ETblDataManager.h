@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct TTableIndex {
   tblformat::TIndexHeader Def;
   std::vector<int32_t> Order;
   bool Built = false;
+  // Where the ".idx" file holds this index's current order, still to be read (-1: nothing to read).
+  int64_t StoredAt = -1;
 };
 
 // One comparison for GetMatchedRecordsArray.
@@ -194,7 +197,8 @@ class TEasyDataManager {
   // ---- indexes (ETblBuildIndex.cpp) ------------------------------------------------------
   int32_t IndexCount() const { return int32_t(indexes_.size()); }
   const tblformat::TIndexHeader& IndexDef(int32_t i) const { return indexes_.at(size_t(i)).Def; }
-  bool IndexBuilt(int32_t i) const { return indexes_.at(size_t(i)).Built; }
+  // An order saved current and not read yet counts as built: it is read when first used.
+  bool IndexBuilt(int32_t i) const { return indexes_.at(size_t(i)).Built || indexes_.at(size_t(i)).StoredAt >= 0; }
   // The order of index i (built first when needed): record numbers in key order. The reference
   // stays valid until the next change of the table or its indexes.
   const std::vector<int32_t>& IndexOrder(int32_t i);
@@ -286,6 +290,13 @@ class TEasyDataManager {
   TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op);
   const TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const;
   void AlignBlobGroups();
+  void AddBlobGroup();
+  // Record recNo's BLOB headers, decoded from blobImage_ first when they are not yet.
+  std::span<TBlobValue> BlobGroup(size_t recNo) const;
+  int32_t NewBlobSlot() const;        // a slot of blobValues_ with fresh, empty headers
+  void DropBlobGroup(int32_t entry);  // frees the slot of a blobGroups_ entry (if it has one)
+  // Header b of record src of blobImage_ (checked when the image was loaded).
+  void DecodeBlobValue(int32_t src, int32_t b, TBlobValue& v) const;
 
   // indexes
   void CreateAutomaticIndexes(bool perField);
@@ -296,8 +307,13 @@ class TEasyDataManager {
                           const uint8_t* value) const;
   void ReportProgress(int stage, int percent);
   void InsertIntoIndexes(int32_t recNo, const uint8_t* buffer, int32_t currentIndex, int32_t& position);
+  // Reads index i's saved order (StoredAt); Built stays false when it is no permutation.
+  void LoadStoredOrder(int32_t i);
+  // Reads every saved order not read yet (sorting those that are no permutation): done before
+  // any change to the records, which the saved orders describe only as they were opened.
+  void ReadSavedOrders();
 
-  std::recursive_mutex lock_;
+  mutable std::recursive_mutex lock_;  // also taken by const readers that decode on first use
   TAbstractPlainFileSystem* store_;
   std::string tableName_;
   bool active_ = false;
@@ -318,14 +334,22 @@ class TEasyDataManager {
   // BLOB index
   int32_t blockSize_ = 512;
   int32_t totalBlocks_ = 0;  // blocks of the ".bdf" file including those still in the log
-  std::vector<std::vector<TBlobValue>> blobGroups_;  // per record, one per BLOB field
+  // The BLOB headers, one group (a header per BLOB field) per record. Opening a table only checks
+  // the loaded index image; a record's group is decoded from it the first time it is needed.
+  // Per record: >= 0, the record of blobImage_ whose headers it has (not decoded yet); < 0, the
+  // slot -1 - entry of blobValues_. Mutable: decoding on first use changes nothing seen outside.
+  mutable std::vector<int32_t> blobGroups_;
+  mutable std::vector<std::unique_ptr<TBlobValue[]>> blobValues_;
+  mutable std::vector<int32_t> freeBlobSlots_;
+  std::vector<uint8_t> blobImage_;  // the decompressed BLOB index as loaded (empty: none)
   std::vector<tblformat::TBlobPart> freeParts_;
   bool blobIndexDirty_ = false;
 
   // cache and log
   TaaRecordsArray cache_;
   std::vector<TLogEntry> log_;
-  std::vector<int64_t> pendingRecord_;  // per record number: newest log entry, -1 none
+  // Per record number: newest log entry, -1 none (also for numbers beyond its end).
+  std::vector<int64_t> pendingRecord_;
   int64_t logBytes_ = 0;
   uint64_t freeMemory_ = 0, freeMemoryTick_ = 0;
   int32_t recordsOnDisk_ = 0;  // records the ".dat" file holds
@@ -333,6 +357,7 @@ class TEasyDataManager {
   // indexes
   std::vector<TTableIndex> indexes_;
   int32_t savedIndexChangeCount_ = -1;
+  int32_t storedOrderCount_ = 0;  // records the saved orders describe (the count at open)
   uint64_t lastChangeTick_ = 0;
   int32_t burstCount_ = 0;
   bool rebuildingAll_ = false;
