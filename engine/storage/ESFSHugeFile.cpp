@@ -93,11 +93,13 @@ bool TESFSDiskFile::Open(bool create) {
   options.Create = create;
   file_ = platform::TPlatformFile::Open(fileName_, options, &lastError_);
   position_ = 0;
+  unsynced_ = create;  // a new file's entry in its folder is synced with the first flush
   return file_ != nullptr;
 }
 
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (!file_ || size < 0) return false;
+  unsynced_ = true;
   if (!file_->Truncate(size)) {
     lastError_ = file_->LastError();
     return false;
@@ -116,7 +118,11 @@ void TESFSDiskFile::Close() {
 
 bool TESFSDiskFile::Flush() {
   if (!file_) return false;
-  if (file_->Sync()) return true;
+  if (!unsynced_) return true;
+  if (file_->Sync()) {
+    unsynced_ = false;
+    return true;
+  }
   lastError_ = file_->LastError();
   return false;
 }
@@ -135,6 +141,7 @@ int64_t TESFSDiskFile::Write(const void* buffer, int64_t count) {
     SetSize(position_);
     return 0;
   }
+  unsynced_ = true;
   const int64_t put = file_->WriteAt(position_, buffer, count);
   if (put < count) lastError_ = file_->LastError();
   position_ += put;

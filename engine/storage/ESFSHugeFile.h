@@ -91,6 +91,8 @@ class TESFSDiskFile : public TESFSAbstractFile {
 
  private:
   std::unique_ptr<platform::TPlatformFile> file_;
+  // Something was written or cut since the last sync: a flush with nothing new skips the fsync.
+  bool unsynced_ = false;
   int lastError_ = 0;
 };
 

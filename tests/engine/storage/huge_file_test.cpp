@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <iterator>
 #include <string>
@@ -485,3 +486,40 @@ TEST_F(HugeFileTest, ModelOfWritesResizesAndReopens) {
 }
 
 }  // namespace
+
+// A flush syncs the parts that were written or cut since the last sync, and only those; a sync
+// that fails is tried again on the next flush.
+TEST_F(HugeFileTest, FlushSyncsOnlyPartsWithNewWrites) {
+  MakeStream(Pattern(size_t(kData) * 2 + 100));  // three parts
+  TESFSHugeFile f(base_, -1, false, false, false);
+  ASSERT_TRUE(f.InternalOpen(false, false));
+  auto syncsOf = [&](const std::function<void()>& step) {
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foSync;
+    plan.Nth = 1 << 30;  // count, never fault
+    platform::TScopedFault counting(plan);
+    step();
+    return platform::TFaults::Counted();
+  };
+  std::string buf(64, '\0');
+  EXPECT_EQ(0, syncsOf([&] {
+    f.Seek(0, 5);
+    f.ReadBuffer(buf.data(), 64);
+    EXPECT_TRUE(f.Flush());
+  }));
+  EXPECT_EQ(1, syncsOf([&] {
+    f.Seek(0, kData + 10);  // inside the second part
+    f.WriteBuffer("abc", 3);
+    EXPECT_TRUE(f.Flush());
+    EXPECT_TRUE(f.Flush());
+  }));
+  {
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foSync;
+    platform::TScopedFault failing(plan);
+    f.Seek(0, 1);
+    f.WriteBuffer("x", 1);
+    EXPECT_FALSE(f.Flush());
+  }
+  EXPECT_EQ(1, syncsOf([&] { EXPECT_TRUE(f.Flush()); }));
+}
