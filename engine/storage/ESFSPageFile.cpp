@@ -1,6 +1,7 @@
 // The container's page layer; see ESFSPageFile.h.
 #include "engine/storage/ESFSPageFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/ETblExcept.h"
@@ -322,6 +323,74 @@ void TPageFileManager::Remember(int32_t pageNo, const TPageHeader& header, const
   e->Cipher = cipher;
   e->Holder = std::move(holder);
   std::memcpy(e->Data.data(), data, size_t(PageDataSize()));
+}
+
+int64_t TPageFileManager::ReadPagesData(const int32_t* pages, int32_t n, const std::string* key, int64_t offset,
+                                        int64_t count, uint8_t* out) {
+  // Pages read in one transfer at most: 64 pages (256 KiB at the usual page size).
+  constexpr int32_t kMaxRun = 64;
+  const int64_t pds = PageDataSize();
+  const int64_t ps = header_.PageSize;
+  int64_t done = 0;
+  int32_t i = 0;
+  while (i < n && done < count) {
+    const int64_t take = std::min<int64_t>(count - done, pds - offset);
+    if (pages[i] < 1) {
+      if (!ReadPageData(pages[i], key, int32_t(offset), int32_t(take), out + done)) return done;
+      done += take, offset = 0, ++i;
+      continue;
+    }
+    if (const uint8_t* cached = CachedData(pages[i], key, nullptr)) {
+      std::memcpy(out + done, cached + offset, size_t(take));
+      done += take, offset = 0, ++i;
+      continue;
+    }
+    // A run of uncached pages that follow each other in the stream, up to what count still needs.
+    int32_t run = 1;
+    int64_t needed = take;
+    while (i + run < n && run < kMaxRun && done + needed < count && pages[i + run] == pages[i] + run &&
+           CachedData(pages[i + run], key, nullptr) == nullptr) {
+      needed += std::min<int64_t>(count - done - needed, pds);
+      ++run;
+    }
+    if (run == 1) {
+      if (!ReadPageData(pages[i], key, int32_t(offset), int32_t(take), out + done)) return done;
+      done += take, offset = 0, ++i;
+      continue;
+    }
+    std::vector<uint8_t>& raw = scratch_;
+    raw.resize(size_t(run) * size_t(ps));
+    const int64_t got = Transfer(int64_t(pages[i]) * ps, raw.data(), int64_t(raw.size()), false);
+    for (int32_t k = 0; k < run && done < count; ++k) {
+      const uint8_t* at = raw.data() + size_t(k) * size_t(ps);
+      const int64_t have = got - int64_t(k) * ps;
+      if (have < int64_t(TPageHeader::kEncodedLength)) {
+        lastError_ = -7;
+        return done;
+      }
+      if (have < int64_t(TPageHeader::kEncodedLength) + pds) {
+        lastError_ = -9;
+        return done;
+      }
+      const TPageHeader header = TPageHeader::DecodeFrom(at);
+      uint8_t* data = const_cast<uint8_t*>(at) + TPageHeader::kEncodedLength;
+      if (PageChecksum(header.ChecksumType, data, size_t(pds)) != header.Checksum) {
+        lastError_ = -11;
+        return done;
+      }
+      if (!DecodeBuffer(data, size_t(pds), key, header.EncryptionType)) {
+        lastError_ = -12;
+        return done;
+      }
+      Remember(pages[i + k], header, data, key);
+      const int64_t part = std::min<int64_t>(count - done, pds - offset);
+      std::memcpy(out + done, data + offset, size_t(part));
+      done += part;
+      offset = 0;
+    }
+    i += run;
+  }
+  return done;
 }
 
 // A page moves as one transfer of header and data together, so a write that fails moves

@@ -123,6 +123,12 @@ class TPageFileManager {
   bool ReadPage(TPageRecord& record, int32_t pageNo, bool skipDecrypt, const std::string* key, int32_t size);
   // count bytes of the page's decrypted data from offset on, as ReadPage would read them.
   bool ReadPageData(int32_t pageNo, const std::string* key, int32_t offset, int32_t count, uint8_t* out);
+  // The data of pages[0..n) in turn, from offset in the first page on, count bytes in all, as
+  // ReadPageData would read them page by page; pages not cached whose numbers follow each other
+  // are read from the stream in one transfer. Answers the bytes delivered (fewer than count when
+  // a page fails; LastError tells why).
+  int64_t ReadPagesData(const int32_t* pages, int32_t n, const std::string* key, int64_t offset, int64_t count,
+                        uint8_t* out);
   // The most bytes of page data the page cache keeps (0 turns it off); kDefaultPageCacheBytes
   // unless set. Setting it empties the cache.
   static constexpr size_t kDefaultPageCacheBytes = size_t(32) << 20;

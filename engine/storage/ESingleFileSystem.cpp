@@ -167,18 +167,10 @@ int32_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int32_t count
 
   const int32_t pds = pageFile_->PageDataSize();
   const std::string& key = KeyFor(*h);
-  int64_t offset = h->Position % pds;
-  int64_t done = 0;
-  auto* out = static_cast<uint8_t*>(buffer);
-  for (int32_t i = 0; i < pages.ItemCount() && done < todo; ++i) {
-    const int64_t n = std::min<int64_t>(todo - done, pds - offset);
-    if (!pageFile_->ReadPageData(pages[i], &key, int32_t(offset), int32_t(n), out + done)) {
-      lastError_ = pageFile_->LastError();
-      break;
-    }
-    done += n;
-    offset = 0;
-  }
+  pageFile_->SetLastError(0);
+  const int64_t done = pageFile_->ReadPagesData(pages.Items().data(), pages.ItemCount(), &key, h->Position % pds,
+                                                todo, static_cast<uint8_t*>(buffer));
+  if (done < todo && pageFile_->LastError() != 0) lastError_ = pageFile_->LastError();
   h->Position += done;
   return int32_t(done);
 }

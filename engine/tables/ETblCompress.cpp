@@ -64,3 +64,20 @@ bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, st
   }
   return true;
 }
+
+bool aaDecompressPrefix(const uint8_t* in, size_t n, size_t want, std::vector<uint8_t>& out) {
+  out.assign(want, 0);
+  if (want == 0) return true;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(n ? in : reinterpret_cast<const Bytef*>(""));
+  z.avail_in = uInt(n);
+  z.next_out = out.data();
+  z.avail_out = uInt(want);
+  int rc = Z_OK;
+  while (rc == Z_OK && z.avail_out > 0 && z.avail_in > 0) rc = inflate(&z, Z_SYNC_FLUSH);
+  const bool whole = z.avail_out == 0 && (rc == Z_OK || rc == Z_STREAM_END);
+  inflateEnd(&z);
+  if (!whole) out.clear();
+  return whole;
+}

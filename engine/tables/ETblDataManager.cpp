@@ -171,6 +171,7 @@ void TEasyDataManager::FreeTable() {
   active_ = false;
   dirty_ = false;
   blobIndexDirty_ = false;
+  blobIndexPending_ = false;
   connections_ = 0;
   fields_.clear();
   blobGroups_.clear();
@@ -409,14 +410,14 @@ int TEasyDataManager::OpenTable(const TTableOpenParams& params) {
     recordsOnDisk_ = header_.RecordCount;
     pendingRecord_.clear();  // grows with the first queued write: nothing is pending yet
     ConfigureCache(params);
-    if (blobFieldCount_ > 0) LoadBlobIndex();
+    if (blobFieldCount_ > 0) PeekBlobIndex();
     active_ = true;
     if (header_.Encrypted && !CheckTablePassword()) {
       FreeTable();
       return kInvalidPassword;
     }
     LoadIndexes();
-    if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) != header_.RecordCount) {
+    if (blobFieldCount_ > 0 && !blobIndexPending_ && int64_t(blobGroups_.size()) != header_.RecordCount) {
       AlignBlobGroups();
       ++header_.ChangeCount;
       dirty_ = true;
@@ -437,7 +438,8 @@ void TEasyDataManager::CloseTable() {
   }
   std::string error;
   if (!readOnly_) {
-    if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) != header_.RecordCount) {
+    // A BLOB index still on file was checked against the record count at open and never changed.
+    if (blobFieldCount_ > 0 && !blobIndexPending_ && int64_t(blobGroups_.size()) != header_.RecordCount) {
       error = "TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount";
     } else {
       try {
@@ -541,6 +543,7 @@ void TEasyDataManager::EmptyTable() {
   freeParts_.clear();
   totalBlocks_ = 0;
   blobIndexDirty_ = blobFieldCount_ > 0;
+  blobIndexPending_ = false;  // the emptied index replaces the one on file
   for (auto& ix : indexes_) {
     ix.Order.clear();
     ix.Built = true;
@@ -703,6 +706,7 @@ int32_t TEasyDataManager::AppendRecord(const uint8_t* buffer, int32_t currentInd
   int32_t n = header_.RecordCount;
   CheckFileLimit(int64_t(headerSize_) + (int64_t(n) + 1) * recordSize_, "AppendRecord");
   ReadSavedOrders();
+  EnsureBlobIndex();
   if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == n) aaAddBLOBRecord();
   if (n > 10) EnsureIndexesBuilt();
   int32_t id = GetRecordID(buffer);
@@ -767,6 +771,7 @@ int32_t TEasyDataManager::aaDeleteRecord(int32_t recNo, int32_t currentIndex) {
   ReadSavedOrders();
   if (header_.RecordCount > 10) EnsureIndexesBuilt();
   int32_t last = header_.RecordCount - 1;
+  EnsureBlobIndex();
   if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == header_.RecordCount) aaDeleteBLOBRecord(recNo);
   std::vector<int32_t> maintained = MaintainedIndexes(currentIndex);
   if (currentIndex >= 0 && currentIndex < IndexCount() && !indexes_[size_t(currentIndex)].Built) {
@@ -858,6 +863,7 @@ TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t 
 
 const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const {
   if (!active_) throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - table is not opened.");
+  EnsureBlobIndex();
   if (fieldNo < 0 || fieldNo >= FieldCount() || fields_[size_t(fieldNo)].BlobIndex < 0)
     throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - field " + std::to_string(fieldNo) +
                        " is not a BLOB field.");
@@ -869,6 +875,7 @@ const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, in
 
 std::span<TEasyDataManager::TBlobValue> TEasyDataManager::BlobGroup(size_t recNo) const {
   Guard g(lock_);
+  EnsureBlobIndex();
   int32_t& entry = blobGroups_[recNo];
   if (entry >= 0) {
     const int32_t slot = NewBlobSlot();
@@ -913,9 +920,13 @@ void TEasyDataManager::DecodeBlobValue(int32_t src, int32_t b, TBlobValue& v) co
   v.CheckString = std::move(rec.CheckString);
 }
 
-void TEasyDataManager::AddBlobGroup() { blobGroups_.push_back(-1 - NewBlobSlot()); }
+void TEasyDataManager::AddBlobGroup() {
+  EnsureBlobIndex();
+  blobGroups_.push_back(-1 - NewBlobSlot());
+}
 
 void TEasyDataManager::aaAddBLOBRecord() {
+  EnsureBlobIndex();
   Guard g(lock_);
   if (int64_t(blobGroups_.size()) != header_.RecordCount)
     throw EEngineError("TEasyDataManager.aaAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
@@ -924,6 +935,7 @@ void TEasyDataManager::aaAddBLOBRecord() {
 }
 
 void TEasyDataManager::aaDeleteBLOBRecord(int32_t recNo) {
+  EnsureBlobIndex();
   Guard g(lock_);
   if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
     throw EEngineError("Error in TEasyDataManager.aaDeleteBLOBRecord - invalid record number " +
@@ -937,6 +949,7 @@ void TEasyDataManager::aaDeleteBLOBRecord(int32_t recNo) {
 }
 
 void TEasyDataManager::AlignBlobGroups() {
+  EnsureBlobIndex();
   while (int64_t(blobGroups_.size()) > header_.RecordCount) {
     for (auto& v : BlobGroup(blobGroups_.size() - 1)) ReleaseParts(v);
     DropBlobGroup(blobGroups_.back());
@@ -947,6 +960,7 @@ void TEasyDataManager::AlignBlobGroups() {
 }
 
 void TEasyDataManager::ReleaseParts(TBlobValue& v) {
+  EnsureBlobIndex();
   if (!v.Parts.empty()) {
     freeParts_.insert(freeParts_.end(), v.Parts.begin(), v.Parts.end());
     blobIndexDirty_ = true;
@@ -955,6 +969,7 @@ void TEasyDataManager::ReleaseParts(TBlobValue& v) {
 }
 
 void TEasyDataManager::AllocateBlocks(int32_t count, std::vector<TBlobPart>& parts, const char* op) {
+  EnsureBlobIndex();
   int32_t need = count;
   while (need > 0 && !freeParts_.empty()) {
     TBlobPart& p = freeParts_.back();
@@ -1095,6 +1110,46 @@ void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_
   value.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
 }
 
+void TEasyDataManager::PeekBlobIndex() {
+  const std::string damaged = "Table is corrupted - blob headers are damaged. TableName = " + tableName_;
+  const int64_t size = bif_->GetSize();
+  if (size < 4) throw EEngineError(damaged);
+  // The head is the first bytes of the stream: a few KiB of it always hold them.
+  const int64_t first = std::min<int64_t>(size, 4 + 8192);
+  std::vector<uint8_t> file(static_cast<size_t>(first));
+  ReadAt(bif_.get(), 0, file.data(), first, "LoadBlobIndex");
+  const int64_t u = GetI32(file.data());
+  if (u < TBlobFileHeader::kEncodedLength || u > (size - 4) * 1040 + 64) throw EEngineError(damaged);
+  std::vector<uint8_t> head;
+  TBlobFileHeader h;
+  if (!aaDecompressPrefix(file.data() + 4, size_t(first - 4), TBlobFileHeader::kEncodedLength, head) ||
+      !h.Decode(head.data()) || h.BlobFieldCount != blobFieldCount_ || h.RecordCount != header_.RecordCount) {
+    // Whatever is wrong or unusual (a head that does not decompress or does not fit the table,
+    // records without BLOB headers to align at open) is for the full load to report or settle.
+    LoadBlobIndex();
+    return;
+  }
+  const int64_t headersEnd =
+      TBlobFileHeader::kEncodedLength + int64_t(h.RecordCount) * blobFieldCount_ * TBlobHeaderRec::kEncodedLength;
+  if (headersEnd > u || u - int64_t(h.FreePartCount) * TBlobPart::kEncodedLength < headersEnd)
+    throw EEngineError(damaged);
+  blockSize_ = h.BlockSize;
+  totalBlocks_ = int32_t(bdf_->GetSize() / blockSize_);
+  std::vector<uint8_t>().swap(blobImage_);
+  blobGroups_.clear();
+  blobValues_.clear();
+  freeBlobSlots_.clear();
+  freeParts_.clear();
+  blobIndexDirty_ = false;
+  blobIndexPending_ = true;
+}
+
+void TEasyDataManager::EnsureBlobIndex() const {
+  if (!blobIndexPending_) return;
+  // Reading the index changes nothing seen from outside: what it holds was there since the open.
+  const_cast<TEasyDataManager*>(this)->LoadBlobIndex();
+}
+
 void TEasyDataManager::LoadBlobIndex() {
   const std::string corrupted = "Table is corrupted - blob headers cannot be decompressed. TableName = " + tableName_;
   const std::string damaged = "Table is corrupted - blob headers are damaged. TableName = " + tableName_;
@@ -1153,9 +1208,11 @@ void TEasyDataManager::LoadBlobIndex() {
   blobGroups_.resize(size_t(head.RecordCount));
   for (int32_t r = 0; r < head.RecordCount; ++r) blobGroups_[size_t(r)] = r;
   blobIndexDirty_ = false;
+  blobIndexPending_ = false;
 }
 
 void TEasyDataManager::SaveBlobIndex() {
+  EnsureBlobIndex();
   if (blobGroups_.empty()) {
     bdf_->SetSize(0);
     bif_->SetSize(0);

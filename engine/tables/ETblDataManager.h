@@ -185,7 +185,10 @@ class TEasyDataManager {
   void DeleteBLOBValue(int32_t fieldNo, int32_t recNo);
   int32_t BLOBSize(int32_t fieldNo, int32_t recNo) const;  // original size of the value
   std::vector<tblformat::TBlobPart> BLOBParts(int32_t fieldNo, int32_t recNo) const;
-  const std::vector<tblformat::TBlobPart>& FreeParts() const { return freeParts_; }
+  const std::vector<tblformat::TBlobPart>& FreeParts() const {
+    EnsureBlobIndex();
+    return freeParts_;
+  }
   int32_t TotalBlocks() const { return totalBlocks_; }
 
   // ---- table password -------------------------------------------------------------------
@@ -283,6 +286,11 @@ class TEasyDataManager {
   bool LogDue();
 
   // BLOBs
+  // Opening reads only the head of the BLOB index (block size, record count: what the open needs
+  // and checks); the headers of the values are read, decompressed and checked on the first use
+  // of any BLOB or of the free list (EnsureBlobIndex), since opening a table touches none.
+  void PeekBlobIndex();
+  void EnsureBlobIndex() const;
   void LoadBlobIndex();
   void SaveBlobIndex();
   void AllocateBlocks(int32_t count, std::vector<tblformat::TBlobPart>& parts, const char* op);
@@ -344,6 +352,7 @@ class TEasyDataManager {
   std::vector<uint8_t> blobImage_;  // the decompressed BLOB index as loaded (empty: none)
   std::vector<tblformat::TBlobPart> freeParts_;
   bool blobIndexDirty_ = false;
+  bool blobIndexPending_ = false;  // the BLOB index is on file, not read yet (see PeekBlobIndex)
 
   // cache and log
   TaaRecordsArray cache_;

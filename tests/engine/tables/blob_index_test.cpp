@@ -1,5 +1,6 @@
-// The BLOB index of an opened table: every header is checked when the table opens, and a
-// record's headers are decoded only when first used. These tests change a reopened table before
+// The BLOB index of an opened table: opening reads and checks its head only; the headers are
+// read and checked on the first use of any BLOB, and a record's headers are decoded only when
+// that record is first used. These tests change a reopened table before
 // any value is read, so that moves, frees and saves meet headers that are not decoded yet, and
 // damage single headers inside an otherwise sound index image.
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST_P(BlobIndexTest, RecordChangesSaveUnreadHeadersFromTheImage) {
   EXPECT_EQ(freeBlocks, int32_t((Note(6).size() + 511) / 512));
 }
 
-TEST_P(BlobIndexTest, DamagedHeaderFailsTheOpen) {
+TEST_P(BlobIndexTest, DamagedHeaderFailsTheFirstBlobUse) {
   MakeTable(5)->CloseTable();
   const auto file = store_.ReadFile("t.bif");
   std::vector<uint8_t> image;
@@ -146,6 +147,38 @@ TEST_P(BlobIndexTest, DamagedHeaderFailsTheOpen) {
     std::copy(packed.begin(), packed.end(), bytes.begin() + 4);
     store_.WriteFile("t.bif", bytes);
     TEasyDataManager m(store_.Store, "t");
+    ASSERT_EQ(m.OpenTable({}), 0);  // the head is sound
+    // Every BLOB use reports the damage, the first and any later one; records stay readable.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::string error = "<no error>";
+      try {
+        Value(m, 1, 0);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, "Table is corrupted - blob headers are damaged. TableName = t");
+    }
+    std::vector<uint8_t> rec(size_t(m.RecordSize()));
+    m.ReadRecord(0, rec.data());
+    m.CloseTable();
+    EXPECT_EQ(store_.ReadFile("t.bif"), bytes);  // closing writes nothing over the damaged index
+  }
+  // Damage to the head fails the open itself.
+  const std::vector<Case> headCases = {
+      {"field count", [&](auto& img) { PutI32(img.data() + 8, 3); }},
+      {"headers beyond the image", [&](auto& img) { PutI32(img.data() + 12, 1000); }},
+      {"block size", [&](auto& img) { PutI32(img.data(), 0); }},
+  };
+  for (const Case& c : headCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = image, packed;
+    c.damage(damaged);
+    ASSERT_TRUE(aaCompress(1, damaged.data(), damaged.size(), packed));
+    std::vector<uint8_t> bytes(4 + packed.size());
+    PutI32(bytes.data(), int32_t(damaged.size()));
+    std::copy(packed.begin(), packed.end(), bytes.begin() + 4);
+    store_.WriteFile("t.bif", bytes);
+    TEasyDataManager m(store_.Store, "t");
     std::string error = "<no error>";
     try {
       m.OpenTable({});
@@ -155,10 +188,15 @@ TEST_P(BlobIndexTest, DamagedHeaderFailsTheOpen) {
     EXPECT_EQ(error, "Table is corrupted - blob headers are damaged. TableName = t");
     EXPECT_FALSE(m.Active());
   }
-  // The sound image opens and reads back.
+  // The sound image opens and reads back, also after a close that used no BLOB at all.
   store_.WriteFile("t.bif", file);
+  Open()->CloseTable();
+  EXPECT_EQ(store_.ReadFile("t.bif"), file);
   auto dm = Open();
-  EXPECT_EQ(Value(*dm, 2, 4), Pic(4));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Value(*dm, 1, i), Note(i));
+    EXPECT_EQ(Value(*dm, 2, i), Pic(i));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BlobIndexTest, testing::Values("folder", "container", "memory"));
