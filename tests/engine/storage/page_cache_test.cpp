@@ -160,4 +160,35 @@ TEST_F(PageLayerCache, AFailedOrShortWriteLeavesNoCopy) {
   }
 }
 
+// Runs of uncached consecutive pages are read in one transfer; cached pages in between, pages
+// that do not follow each other and a page that fails all give what page-by-page reading gives.
+TEST_F(PageLayerCache, PageRunsReadLikeSinglePages) {
+  const size_t pds = size_t(pf_->PageDataSize());
+  const std::vector<int32_t> pages = {2, 3, 4, 5, 7};
+  Bytes expected;
+  for (int32_t p : pages) {
+    const Bytes b = Pattern(pds, uint32_t(p) + 10);
+    Write(p, "k", b);
+    expected.insert(expected.end(), b.begin(), b.end());
+  }
+  const std::string k = "k";
+  for (const size_t cacheBytes : {size_t(0), pf_->PageCacheBytes()}) {
+    pf_->SetPageCacheBytes(cacheBytes);
+    if (cacheBytes > 0) Read(3, "k");  // one cached page inside the run
+    const int64_t offset = 10, count = int64_t(expected.size()) - 10 - 5;
+    Bytes out(static_cast<size_t>(count));
+    EXPECT_EQ(count, pf_->ReadPagesData(pages.data(), int32_t(pages.size()), &k, offset, count, out.data()));
+    EXPECT_EQ(out, Bytes(expected.begin() + offset, expected.begin() + offset + count));
+  }
+  // Page 5 now fails its checksum for a whole-page read: the bytes before it arrive, then -11.
+  Write(5, "k", Pattern(pds, 99), 100);
+  pf_->SetPageCacheBytes(pf_->PageCacheBytes());
+  Bytes out(expected.size());
+  pf_->SetLastError(0);
+  EXPECT_EQ(int64_t(3 * pds), pf_->ReadPagesData(pages.data(), int32_t(pages.size()), &k, 0,
+                                                 int64_t(expected.size()), out.data()));
+  EXPECT_EQ(pf_->LastError(), -11);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 3 * pds), Bytes(expected.begin(), expected.begin() + 3 * pds));
+}
+
 }  // namespace
