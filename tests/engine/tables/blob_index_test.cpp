@@ -127,6 +127,17 @@ TEST_P(BlobIndexTest, DamagedHeaderFailsTheFirstBlobUse) {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> damage;
   };
+  // Stores the image with the case's damage as the table's index; answers the file's bytes.
+  auto writeDamaged = [&](const Case& c) {
+    std::vector<uint8_t> damaged = image, packed;
+    c.damage(damaged);
+    EXPECT_TRUE(aaCompress(1, damaged.data(), damaged.size(), packed));
+    std::vector<uint8_t> bytes(4 + packed.size());
+    PutI32(bytes.data(), int32_t(damaged.size()));
+    std::copy(packed.begin(), packed.end(), bytes.begin() + 4);
+    store_.WriteFile("t.bif", bytes);
+    return bytes;
+  };
   const std::vector<Case> cases = {
       {"negative part count", [&](auto& img) { PutI32(header(img, 1, 0), -1); }},
       {"negative parts offset", [&](auto& img) { PutI32(header(img, 1, 0) + 4, -8); }},
@@ -139,13 +150,7 @@ TEST_P(BlobIndexTest, DamagedHeaderFailsTheFirstBlobUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> damaged = image, packed;
-    c.damage(damaged);
-    ASSERT_TRUE(aaCompress(1, damaged.data(), damaged.size(), packed));
-    std::vector<uint8_t> bytes(4 + packed.size());
-    PutI32(bytes.data(), int32_t(damaged.size()));
-    std::copy(packed.begin(), packed.end(), bytes.begin() + 4);
-    store_.WriteFile("t.bif", bytes);
+    const std::vector<uint8_t> bytes = writeDamaged(c);
     TEasyDataManager m(store_.Store, "t");
     ASSERT_EQ(m.OpenTable({}), 0);  // the head is sound
     // Every BLOB use reports the damage, the first and any later one; records stay readable.
@@ -171,13 +176,7 @@ TEST_P(BlobIndexTest, DamagedHeaderFailsTheFirstBlobUse) {
   };
   for (const Case& c : headCases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> damaged = image, packed;
-    c.damage(damaged);
-    ASSERT_TRUE(aaCompress(1, damaged.data(), damaged.size(), packed));
-    std::vector<uint8_t> bytes(4 + packed.size());
-    PutI32(bytes.data(), int32_t(damaged.size()));
-    std::copy(packed.begin(), packed.end(), bytes.begin() + 4);
-    store_.WriteFile("t.bif", bytes);
+    writeDamaged(c);
     TEasyDataManager m(store_.Store, "t");
     std::string error = "<no error>";
     try {
