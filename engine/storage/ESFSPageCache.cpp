@@ -20,15 +20,12 @@ TESFSPageCache::TEntry* TESFSPageCache::Put(int32_t pageNo, size_t dataSize) {
       }
       slot = int32_t(hand_);
       hand_ = (hand_ + 1) % entries_.size();
-      Release(slot);
-      free_.pop_back();  // Release put the slot on the free list; it is taken right here
+      Unmap(entries_[size_t(slot)]);
     }
     if (size_t(pageNo) >= slotOf_.size()) slotOf_.resize(size_t(pageNo) + 1 + slotOf_.size() / 2, -1);
     slotOf_[size_t(pageNo)] = slot;
     e = &entries_[size_t(slot)];
     e->PageNo = pageNo;
-    e->Referenced = false;
-    ++used_;
   }
   e->Cipher = nullptr;
   e->Holder.reset();
@@ -36,28 +33,25 @@ TESFSPageCache::TEntry* TESFSPageCache::Put(int32_t pageNo, size_t dataSize) {
   return e;
 }
 
-void TESFSPageCache::Release(int32_t slot) {
-  TEntry& e = entries_[size_t(slot)];
-  if (e.PageNo < 0) return;
+void TESFSPageCache::Unmap(TEntry& e) {
   slotOf_[size_t(e.PageNo)] = -1;
   e.PageNo = -1;
   e.Referenced = false;
   e.Cipher = nullptr;
   e.Holder.reset();
-  free_.push_back(slot);
-  --used_;
 }
 
 void TESFSPageCache::Drop(int32_t pageNo) {
   if (pageNo < 0 || size_t(pageNo) >= slotOf_.size()) return;
   const int32_t slot = slotOf_[size_t(pageNo)];
-  if (slot >= 0) Release(slot);
+  if (slot < 0) return;
+  Unmap(entries_[size_t(slot)]);
+  free_.push_back(slot);
 }
 
 void TESFSPageCache::DropFrom(int32_t firstPageNo) {
   if (firstPageNo < 0) firstPageNo = 0;
-  for (size_t p = size_t(firstPageNo); p < slotOf_.size(); ++p)
-    if (slotOf_[p] >= 0) Release(slotOf_[p]);
+  for (size_t p = size_t(firstPageNo); p < slotOf_.size(); ++p) Drop(int32_t(p));
   if (size_t(firstPageNo) < slotOf_.size()) slotOf_.resize(size_t(firstPageNo));
 }
 
@@ -65,6 +59,5 @@ void TESFSPageCache::Clear() {
   entries_.clear();
   free_.clear();
   slotOf_.clear();
-  used_ = 0;
   hand_ = 0;
 }

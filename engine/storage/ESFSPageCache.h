@@ -37,7 +37,7 @@ class TESFSPageCache {
   explicit TESFSPageCache(size_t capacity) : capacity_(capacity) {}
 
   size_t Capacity() const { return capacity_; }
-  size_t Size() const { return used_; }
+  size_t Size() const { return entries_.size() - free_.size(); }
 
   // The page's entry, marked as found; nullptr when absent.
   TEntry* Find(int32_t pageNo) {
@@ -56,10 +56,9 @@ class TESFSPageCache {
   void Clear();
 
  private:
-  void Release(int32_t slot);
+  void Unmap(TEntry& e);  // forgets the entry's page; the entry is then unused
 
   size_t capacity_;
-  size_t used_ = 0;
   size_t hand_ = 0;
   std::vector<TEntry> entries_;     // grows up to capacity_
   std::vector<int32_t> free_;       // entries dropped, ready for reuse

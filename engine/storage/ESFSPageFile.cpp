@@ -325,6 +325,30 @@ void TPageFileManager::Remember(int32_t pageNo, const TPageHeader& header, const
   std::memcpy(e->Data.data(), data, size_t(PageDataSize()));
 }
 
+bool TPageFileManager::CheckPage(uint8_t* raw, int64_t got, int32_t size, bool skipDecrypt, const std::string* key,
+                                 TPageHeader& header) {
+  if (got < int64_t(TPageHeader::kEncodedLength)) {
+    lastError_ = -7;
+    return false;
+  }
+  header = TPageHeader::DecodeFrom(raw);
+  if (size == 0) return true;
+  if (got < int64_t(TPageHeader::kEncodedLength) + size) {
+    lastError_ = -9;
+    return false;
+  }
+  uint8_t* data = raw + TPageHeader::kEncodedLength;
+  if (PageChecksum(header.ChecksumType, data, static_cast<size_t>(size)) != header.Checksum) {
+    lastError_ = -11;
+    return false;
+  }
+  if (!skipDecrypt && !DecodeBuffer(data, static_cast<size_t>(size), key, header.EncryptionType)) {
+    lastError_ = -12;
+    return false;
+  }
+  return true;
+}
+
 int64_t TPageFileManager::ReadPagesData(const int32_t* pages, int32_t n, const std::string* key, int64_t offset,
                                         int64_t count, uint8_t* out) {
   // Pages read in one transfer at most: 64 pages (256 KiB at the usual page size).
@@ -334,58 +358,35 @@ int64_t TPageFileManager::ReadPagesData(const int32_t* pages, int32_t n, const s
   int64_t done = 0;
   int32_t i = 0;
   while (i < n && done < count) {
-    const int64_t take = std::min<int64_t>(count - done, pds - offset);
-    if (pages[i] < 1) {
-      if (!ReadPageData(pages[i], key, int32_t(offset), int32_t(take), out + done)) return done;
-      done += take, offset = 0, ++i;
-      continue;
+    if (pages[i] < 1) {  // page 0 is the container header, never a page of data
+      lastError_ = -7;
+      return done;
     }
     if (const uint8_t* cached = CachedData(pages[i], key, nullptr)) {
+      const int64_t take = std::min<int64_t>(count - done, pds - offset);
       std::memcpy(out + done, cached + offset, size_t(take));
       done += take, offset = 0, ++i;
       continue;
     }
-    // A run of uncached pages that follow each other in the stream, up to what count still needs.
+    // The uncached pages from here that follow each other in the stream, as far as count needs.
     int32_t run = 1;
-    int64_t needed = take;
-    while (i + run < n && run < kMaxRun && done + needed < count && pages[i + run] == pages[i] + run &&
-           CachedData(pages[i + run], key, nullptr) == nullptr) {
-      needed += std::min<int64_t>(count - done - needed, pds);
-      ++run;
-    }
-    if (run == 1) {
-      if (!ReadPageData(pages[i], key, int32_t(offset), int32_t(take), out + done)) return done;
-      done += take, offset = 0, ++i;
-      continue;
-    }
+    for (int64_t needed = pds - offset; i + run < n && run < kMaxRun && done + needed < count &&
+                                        pages[i + run] == pages[i] + run &&
+                                        CachedData(pages[i + run], key, nullptr) == nullptr;
+         ++run)
+      needed += pds;
     std::vector<uint8_t>& raw = scratch_;
     raw.resize(size_t(run) * size_t(ps));
     const int64_t got = Transfer(int64_t(pages[i]) * ps, raw.data(), int64_t(raw.size()), false);
     for (int32_t k = 0; k < run && done < count; ++k) {
-      const uint8_t* at = raw.data() + size_t(k) * size_t(ps);
-      const int64_t have = got - int64_t(k) * ps;
-      if (have < int64_t(TPageHeader::kEncodedLength)) {
-        lastError_ = -7;
-        return done;
-      }
-      if (have < int64_t(TPageHeader::kEncodedLength) + pds) {
-        lastError_ = -9;
-        return done;
-      }
-      const TPageHeader header = TPageHeader::DecodeFrom(at);
-      uint8_t* data = const_cast<uint8_t*>(at) + TPageHeader::kEncodedLength;
-      if (PageChecksum(header.ChecksumType, data, size_t(pds)) != header.Checksum) {
-        lastError_ = -11;
-        return done;
-      }
-      if (!DecodeBuffer(data, size_t(pds), key, header.EncryptionType)) {
-        lastError_ = -12;
-        return done;
-      }
+      uint8_t* at = raw.data() + size_t(k) * size_t(ps);
+      TPageHeader header;
+      if (!CheckPage(at, got - int64_t(k) * ps, int32_t(pds), false, key, header)) return done;
+      const uint8_t* data = at + TPageHeader::kEncodedLength;
       Remember(pages[i + k], header, data, key);
-      const int64_t part = std::min<int64_t>(count - done, pds - offset);
-      std::memcpy(out + done, data + offset, size_t(part));
-      done += part;
+      const int64_t take = std::min<int64_t>(count - done, pds - offset);
+      std::memcpy(out + done, data + offset, size_t(take));
+      done += take;
       offset = 0;
     }
     i += run;
@@ -408,25 +409,9 @@ bool TPageFileManager::ReadPage(TPageRecord& record, int32_t pageNo, bool skipDe
   std::vector<uint8_t>& raw = scratch_;
   raw.resize(TPageHeader::kEncodedLength + size_t(size));
   const int64_t got = pageNo < 1 ? 0 : Transfer(int64_t(pageNo) * header_.PageSize, raw.data(), int64_t(raw.size()), false);
-  if (got < int64_t(TPageHeader::kEncodedLength)) {
-    lastError_ = -7;
-    return false;
-  }
-  record.Header = TPageHeader::DecodeFrom(raw.data());
+  if (!CheckPage(raw.data(), got, size, skipDecrypt, key, record.Header)) return false;
   if (size == 0) return true;
-  if (got < int64_t(raw.size())) {
-    lastError_ = -9;
-    return false;
-  }
   std::memcpy(record.Data, raw.data() + TPageHeader::kEncodedLength, size_t(size));
-  if (PageChecksum(record.Header.ChecksumType, record.Data, static_cast<size_t>(size)) != record.Header.Checksum) {
-    lastError_ = -11;
-    return false;
-  }
-  if (!skipDecrypt && !DecodeBuffer(record.Data, static_cast<size_t>(size), key, record.Header.EncryptionType)) {
-    lastError_ = -12;
-    return false;
-  }
   if (!skipDecrypt && size == PageDataSize()) Remember(pageNo, record.Header, record.Data, key);
   return true;
 }
@@ -435,18 +420,7 @@ bool TPageFileManager::ReadPageData(int32_t pageNo, const std::string* key, int3
                                     uint8_t* out) {
   if (offset < 0 || count < 0 || int64_t(offset) + count > PageDataSize())
     throw EEngineError("TPageFileManager.ReadPageData - range outside the page.");
-  if (pageNo >= 1) {
-    if (const uint8_t* cached = CachedData(pageNo, key, nullptr)) {
-      std::memcpy(out, cached + offset, size_t(count));
-      return true;
-    }
-  }
-  pageData_.resize(size_t(PageDataSize()));
-  TPageRecord rec;
-  rec.Data = pageData_.data();
-  if (!ReadPage(rec, pageNo, false, key, -1)) return false;
-  std::memcpy(out, pageData_.data() + offset, size_t(count));
-  return true;
+  return ReadPagesData(&pageNo, 1, key, offset, count, out) == count;
 }
 
 bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std::string* key, int32_t size) {

@@ -178,9 +178,12 @@ class TPageFileManager {
   std::unique_ptr<TEngineCipher> containerCipher_;
   int32_t lastError_ = 0;
   std::vector<uint8_t> scratch_;
-  std::vector<uint8_t> pageData_;    // one page's data for ReadPageData on a cache miss
   std::vector<uint8_t> writePlain_;  // the data of a page being written, before encryption
   std::unique_ptr<TESFSPageCache> cache_;
+  // Checks a page as it came from the stream (got bytes at raw: its header, then size data bytes)
+  // and decrypts the data in place unless skipDecrypt; false with LastError -7, -9, -11 or -12.
+  bool CheckPage(uint8_t* raw, int64_t got, int32_t size, bool skipDecrypt, const std::string* key,
+                 TPageHeader& header);
   // The cached page when it may serve a read under key, else nullptr.
   const uint8_t* CachedData(int32_t pageNo, const std::string* key, TPageHeader* header);
   // Keeps a copy of a page's decrypted data, read or written under key.

@@ -875,7 +875,6 @@ const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, in
 
 std::span<TEasyDataManager::TBlobValue> TEasyDataManager::BlobGroup(size_t recNo) const {
   Guard g(lock_);
-  EnsureBlobIndex();
   int32_t& entry = blobGroups_[recNo];
   if (entry >= 0) {
     const int32_t slot = NewBlobSlot();
@@ -920,10 +919,7 @@ void TEasyDataManager::DecodeBlobValue(int32_t src, int32_t b, TBlobValue& v) co
   v.CheckString = std::move(rec.CheckString);
 }
 
-void TEasyDataManager::AddBlobGroup() {
-  EnsureBlobIndex();
-  blobGroups_.push_back(-1 - NewBlobSlot());
-}
+void TEasyDataManager::AddBlobGroup() { blobGroups_.push_back(-1 - NewBlobSlot()); }
 
 void TEasyDataManager::aaAddBLOBRecord() {
   EnsureBlobIndex();
@@ -960,7 +956,6 @@ void TEasyDataManager::AlignBlobGroups() {
 }
 
 void TEasyDataManager::ReleaseParts(TBlobValue& v) {
-  EnsureBlobIndex();
   if (!v.Parts.empty()) {
     freeParts_.insert(freeParts_.end(), v.Parts.begin(), v.Parts.end());
     blobIndexDirty_ = true;
@@ -969,7 +964,6 @@ void TEasyDataManager::ReleaseParts(TBlobValue& v) {
 }
 
 void TEasyDataManager::AllocateBlocks(int32_t count, std::vector<TBlobPart>& parts, const char* op) {
-  EnsureBlobIndex();
   int32_t need = count;
   while (need > 0 && !freeParts_.empty()) {
     TBlobPart& p = freeParts_.back();
@@ -1110,16 +1104,34 @@ void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_
   value.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
 }
 
+std::string TEasyDataManager::BlobIndexDamage() const {
+  return "Table is corrupted - blob headers are damaged. TableName = " + tableName_;
+}
+
+int64_t TEasyDataManager::StatedBlobImageSize(const uint8_t* file, int64_t size) const {
+  const int64_t u = GetI32(file);
+  // zlib never expands by more than about 1032:1; a larger claim is damage, not a reason to allocate.
+  if (u < TBlobFileHeader::kEncodedLength || u > (size - 4) * 1040 + 64) throw EEngineError(BlobIndexDamage());
+  return u;
+}
+
+void TEasyDataManager::CheckBlobHead(const TBlobFileHeader& head, int64_t u, int64_t& headersEnd,
+                                     int64_t& freeStart) const {
+  headersEnd = TBlobFileHeader::kEncodedLength +
+               int64_t(head.RecordCount) * blobFieldCount_ * TBlobHeaderRec::kEncodedLength;
+  freeStart = u - int64_t(head.FreePartCount) * TBlobPart::kEncodedLength;
+  if (head.BlobFieldCount != blobFieldCount_ || headersEnd > u || freeStart < headersEnd)
+    throw EEngineError(BlobIndexDamage());
+}
+
 void TEasyDataManager::PeekBlobIndex() {
-  const std::string damaged = "Table is corrupted - blob headers are damaged. TableName = " + tableName_;
   const int64_t size = bif_->GetSize();
-  if (size < 4) throw EEngineError(damaged);
+  if (size < 4) throw EEngineError(BlobIndexDamage());
   // The head is the first bytes of the stream: a few KiB of it always hold them.
   const int64_t first = std::min<int64_t>(size, 4 + 8192);
   std::vector<uint8_t> file(static_cast<size_t>(first));
   ReadAt(bif_.get(), 0, file.data(), first, "LoadBlobIndex");
-  const int64_t u = GetI32(file.data());
-  if (u < TBlobFileHeader::kEncodedLength || u > (size - 4) * 1040 + 64) throw EEngineError(damaged);
+  const int64_t u = StatedBlobImageSize(file.data(), size);
   std::vector<uint8_t> head;
   TBlobFileHeader h;
   if (!aaDecompressPrefix(file.data() + 4, size_t(first - 4), TBlobFileHeader::kEncodedLength, head) ||
@@ -1129,10 +1141,8 @@ void TEasyDataManager::PeekBlobIndex() {
     LoadBlobIndex();
     return;
   }
-  const int64_t headersEnd =
-      TBlobFileHeader::kEncodedLength + int64_t(h.RecordCount) * blobFieldCount_ * TBlobHeaderRec::kEncodedLength;
-  if (headersEnd > u || u - int64_t(h.FreePartCount) * TBlobPart::kEncodedLength < headersEnd)
-    throw EEngineError(damaged);
+  int64_t headersEnd = 0, freeStart = 0;
+  CheckBlobHead(h, u, headersEnd, freeStart);
   blockSize_ = h.BlockSize;
   totalBlocks_ = int32_t(bdf_->GetSize() / blockSize_);
   std::vector<uint8_t>().swap(blobImage_);
@@ -1152,22 +1162,18 @@ void TEasyDataManager::EnsureBlobIndex() const {
 
 void TEasyDataManager::LoadBlobIndex() {
   const std::string corrupted = "Table is corrupted - blob headers cannot be decompressed. TableName = " + tableName_;
-  const std::string damaged = "Table is corrupted - blob headers are damaged. TableName = " + tableName_;
+  const std::string damaged = BlobIndexDamage();
   int64_t size = bif_->GetSize();
   if (size < 4) throw EEngineError(damaged);
   std::vector<uint8_t> file(static_cast<size_t>(size));
   ReadAt(bif_.get(), 0, file.data(), size, "LoadBlobIndex");
-  int64_t u = GetI32(file.data());
-  // zlib never expands by more than about 1032:1; a larger claim is damage, not a reason to allocate.
-  if (u < TBlobFileHeader::kEncodedLength || u > (size - 4) * 1040 + 64) throw EEngineError(damaged);
+  const int64_t u = StatedBlobImageSize(file.data(), size);
   std::vector<uint8_t> image;
   if (!aaDecompress(1, file.data() + 4, size_t(size - 4), size_t(u), image)) throw EEngineError(corrupted);
   TBlobFileHeader head;
-  if (!head.Decode(image.data()) || head.BlobFieldCount != blobFieldCount_) throw EEngineError(damaged);
-  int64_t headersEnd = TBlobFileHeader::kEncodedLength +
-                       int64_t(head.RecordCount) * blobFieldCount_ * TBlobHeaderRec::kEncodedLength;
-  int64_t freeStart = u - int64_t(head.FreePartCount) * TBlobPart::kEncodedLength;
-  if (headersEnd > u || freeStart < headersEnd) throw EEngineError(damaged);
+  if (!head.Decode(image.data())) throw EEngineError(damaged);
+  int64_t headersEnd = 0, freeStart = 0;
+  CheckBlobHead(head, u, headersEnd, freeStart);
   blockSize_ = head.BlockSize;
   int64_t blocks = bdf_->GetSize() / blockSize_;
   totalBlocks_ = int32_t(blocks);
@@ -1176,8 +1182,8 @@ void TEasyDataManager::LoadBlobIndex() {
     p.BlockCount = GetI32(image.data() + at + 4);
     return p.FirstBlock >= 0 && p.BlockCount > 0 && int64_t(p.FirstBlock) + p.BlockCount <= blocks;
   };
-  // Every header is checked now, so that a damaged index fails the open; the values themselves
-  // are decoded per record when first used (BlobGroup), since opening reads none of them.
+  // Every header is checked now, so that damage shows on this first use of the index; the values
+  // themselves are decoded per record when first used (BlobGroup).
   const uint8_t* h = image.data() + TBlobFileHeader::kEncodedLength;
   for (int32_t r = 0; r < head.RecordCount; ++r) {
     for (int32_t b = 0; b < blobFieldCount_; ++b, h += TBlobHeaderRec::kEncodedLength) {

@@ -289,9 +289,20 @@ class TEasyDataManager {
   // Opening reads only the head of the BLOB index (block size, record count: what the open needs
   // and checks); the headers of the values are read, decompressed and checked on the first use
   // of any BLOB or of the free list (EnsureBlobIndex), since opening a table touches none.
+  // EnsureBlobIndex is called by every entry that reads or changes the BLOB headers or the free
+  // list from outside the BLOB helpers (BlobAt, the BLOB record and alignment operations, record
+  // appends and deletes, SaveBlobIndex, FreeParts); the helpers below rely on it.
   void PeekBlobIndex();
   void EnsureBlobIndex() const;
   void LoadBlobIndex();
+  std::string BlobIndexDamage() const;  // the message of a damaged BLOB index
+  // The image size stated at the front of the ".bif" file of size bytes; damage when no stream
+  // of the file's length can expand to it.
+  int64_t StatedBlobImageSize(const uint8_t* file, int64_t size) const;
+  // Checks an index head against the table and an image of u bytes; answers where the headers
+  // end and the free list starts.
+  void CheckBlobHead(const tblformat::TBlobFileHeader& head, int64_t u, int64_t& headersEnd,
+                     int64_t& freeStart) const;
   void SaveBlobIndex();
   void AllocateBlocks(int32_t count, std::vector<tblformat::TBlobPart>& parts, const char* op);
   void ReleaseParts(TBlobValue& v);
@@ -342,8 +353,9 @@ class TEasyDataManager {
   // BLOB index
   int32_t blockSize_ = 512;
   int32_t totalBlocks_ = 0;  // blocks of the ".bdf" file including those still in the log
-  // The BLOB headers, one group (a header per BLOB field) per record. Opening a table only checks
-  // the loaded index image; a record's group is decoded from it the first time it is needed.
+  // The BLOB headers, one group (a header per BLOB field) per record, from the index image
+  // loaded on first use (see PeekBlobIndex); a record's group is decoded from the image the first
+  // time it is needed.
   // Per record: >= 0, the record of blobImage_ whose headers it has (not decoded yet); < 0, the
   // slot -1 - entry of blobValues_. Mutable: decoding on first use changes nothing seen outside.
   mutable std::vector<int32_t> blobGroups_;
