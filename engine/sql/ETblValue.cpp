@@ -267,23 +267,7 @@ TETblValue TETblValue::Wide(std::u16string_view text) {
   return v;
 }
 
-TETblValue TETblValue::SmallInt(int16_t x) {
-  TETblValue v;
-  v.type_ = FT::SmallInt;
-  v.int_ = x;
-  v.null_ = false;
-  return v;
-}
-
-TETblValue TETblValue::Word(uint16_t x) {
-  TETblValue v;
-  v.type_ = FT::Word;
-  v.int_ = x;
-  v.null_ = false;
-  return v;
-}
-
-TETblValue TETblValue::Integer(int32_t x, FT type) {
+TETblValue TETblValue::OfInteger(FT type, int64_t x) {
   TETblValue v;
   v.type_ = type;
   v.int_ = x;
@@ -291,23 +275,7 @@ TETblValue TETblValue::Integer(int32_t x, FT type) {
   return v;
 }
 
-TETblValue TETblValue::LargeInt(int64_t x) {
-  TETblValue v;
-  v.type_ = FT::LargeInt;
-  v.int_ = x;
-  v.null_ = false;
-  return v;
-}
-
-TETblValue TETblValue::Boolean(bool x) {
-  TETblValue v;
-  v.type_ = FT::Boolean;
-  v.int_ = x ? 1 : 0;
-  v.null_ = false;
-  return v;
-}
-
-TETblValue TETblValue::Float(double x, FT type) {
+TETblValue TETblValue::OfReal(FT type, double x) {
   TETblValue v;
   v.type_ = type;
   v.real_ = x;
@@ -315,29 +283,15 @@ TETblValue TETblValue::Float(double x, FT type) {
   return v;
 }
 
-TETblValue TETblValue::Date(int32_t dayNumber) {
-  TETblValue v;
-  v.type_ = FT::Date;
-  v.int_ = dayNumber;
-  v.null_ = false;
-  return v;
-}
-
-TETblValue TETblValue::Time(int32_t msOfDay) {
-  TETblValue v;
-  v.type_ = FT::Time;
-  v.int_ = msOfDay;
-  v.null_ = false;
-  return v;
-}
-
-TETblValue TETblValue::DateTimeMs(double ms) {
-  TETblValue v;
-  v.type_ = FT::DateTime;
-  v.real_ = ms;
-  v.null_ = false;
-  return v;
-}
+TETblValue TETblValue::SmallInt(int16_t x) { return OfInteger(FT::SmallInt, x); }
+TETblValue TETblValue::Word(uint16_t x) { return OfInteger(FT::Word, x); }
+TETblValue TETblValue::Integer(int32_t x, FT type) { return OfInteger(type, x); }
+TETblValue TETblValue::LargeInt(int64_t x) { return OfInteger(FT::LargeInt, x); }
+TETblValue TETblValue::Boolean(bool x) { return OfInteger(FT::Boolean, x ? 1 : 0); }
+TETblValue TETblValue::Float(double x, FT type) { return OfReal(type, x); }
+TETblValue TETblValue::Date(int32_t dayNumber) { return OfInteger(FT::Date, dayNumber); }
+TETblValue TETblValue::Time(int32_t msOfDay) { return OfInteger(FT::Time, msOfDay); }
+TETblValue TETblValue::DateTimeMs(double ms) { return OfReal(FT::DateTime, ms); }
 
 TETblValue TETblValue::FromSerial(FT dateType, double serial) {
   int32_t day = 0, ms = 0;

@@ -146,6 +146,9 @@ class TETblValue {
   std::string DebugText() const;
 
  private:
+  // A non-NULL value of the type held in the integer or in the real member.
+  static TETblValue OfInteger(TSQLFieldType type, int64_t x);
+  static TETblValue OfReal(TSQLFieldType type, double x);
   TSQLFieldType type_ = TSQLFieldType::Integer;
   bool null_ = true;
   int64_t int_ = 0;   // integer types, Boolean, Date, Time
