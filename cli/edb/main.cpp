@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLinePassword.h"
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformFile.h"
@@ -48,15 +49,6 @@ class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-std::string ReadPasswordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure("Cannot read password file \"" + path + "\"");
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 std::string FormatTime(int64_t fileTime) {
   if (fileTime <= 0) return "-";
@@ -218,11 +210,7 @@ int main(int argc, char** argv) {
 
   std::string password;
   try {
-    if (!passwordFile.empty()) {
-      password = ReadPasswordFile(passwordFile);
-    } else if (const char* env = std::getenv("QUILLRUN_DB_PASSWORD")) {
-      password = env;
-    }
+    password = CommandLinePassword(passwordFile);
     const std::string& file = args[1];
     int rc = kExitFailure;
     if (command == "info") rc = Info(file, password);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLinePassword.h"
 #include "cli/sql/LineEditor.h"
 #include "cli/sql/SqlShell.h"
 #include "engine/storage/ETblCipher.h"
@@ -45,15 +46,6 @@ class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-std::string ReadPasswordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure("Cannot read password file \"" + path + "\"");
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 std::string ReadScript(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -110,11 +102,7 @@ int main(int argc, char** argv) {
 
   std::string password;
   try {
-    if (!passwordFile.empty()) {
-      password = ReadPasswordFile(passwordFile);
-    } else if (const char* env = std::getenv("QUILLRUN_DB_PASSWORD")) {
-      password = env;
-    }
+    password = CommandLinePassword(passwordFile);
     sqlshell::TSqlShell shell(positional[0], password, std::cout);
     SecureWipe(password);
     shell.Open();
