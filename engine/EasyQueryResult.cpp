@@ -38,21 +38,6 @@ TETblValue ReadField(TField& f) {
   return TETblValue::Bytes(f.AsString(), type);
 }
 
-// A value as the result table's field takes it.
-TVariant FieldValue(const TETblValue& value, TFieldType ft) {
-  TETblValue v = value;
-  if (!IsBlobType(ft) && ft != ftBytes && !v.IsNull()) v = v.ConvertTo(static_cast<TSQLFieldType>(ft));
-  if (v.IsNull()) return TVariant::Null();
-  const TSQLFieldType t = v.Type();
-  if (t == TSQLFieldType::WideString) return TVariant(NarrowText(v.WideText()));
-  if (IsTextType(t)) return TVariant(v.Text());
-  if (t == TSQLFieldType::Boolean) return TVariant(v.AsBoolean());
-  if (IsIntegerType(t)) return TVariant(v.AsInt64());
-  if (t == TSQLFieldType::Float) return TVariant(v.AsFloat());
-  if (t == TSQLFieldType::Currency) return TVariant::Currency(v.AsFloat());
-  if (IsDateType(t)) return TVariant::Date(v.AsSerial());
-  return TVariant(v.Text());
-}
 
 // Stored tables of the query's session and database, read whole.
 class TQueryTableSource : public TETblTableSource {
@@ -246,4 +231,19 @@ void TEasyQuery::DropMaterialised() {
     // The memory store goes with the database connection at the latest.
   }
   SetInMemory(resultMemoryFlag_);
+}
+
+TVariant FieldValue(const TETblValue& value, TFieldType ft) {
+  TETblValue v = value;
+  if (!IsBlobType(ft) && ft != ftBytes && !v.IsNull()) v = v.ConvertTo(static_cast<TSQLFieldType>(ft));
+  if (v.IsNull()) return TVariant::Null();
+  const TSQLFieldType t = v.Type();
+  if (t == TSQLFieldType::WideString) return TVariant(NarrowText(v.WideText()));
+  if (IsTextType(t)) return TVariant(v.Text());
+  if (t == TSQLFieldType::Boolean) return TVariant(v.AsBoolean());
+  if (IsIntegerType(t)) return TVariant(v.AsInt64());
+  if (t == TSQLFieldType::Float) return TVariant(v.AsFloat());
+  if (t == TSQLFieldType::Currency) return TVariant::Currency(v.AsFloat());
+  if (IsDateType(t)) return TVariant::Date(v.AsSerial());
+  return TVariant(v.Text());
 }

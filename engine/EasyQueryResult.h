@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/EDataSet.h"
 #include "engine/sql/ETblExpr.h"
 #include "engine/sql/ETblRelationalAlgebra.h"
 
@@ -13,3 +14,7 @@ class TEasyQuery;
 std::unique_ptr<TETblRowSet> RunQueryRows(TEasyQuery& query, const TETblQueryExprNode& node);
 // The rows of one SELECT (the source of INSERT ... SELECT).
 TETblResultSet RunSelectRows(TEasyQuery& query, const TEasySQLSelect& select);
+
+// A statement's value as a field of type ft takes it: converted to the field's type first (BLOB
+// and byte fields take the value as it is).
+TVariant FieldValue(const TETblValue& value, TFieldType ft);

@@ -2409,22 +2409,6 @@ class TStatementContext : public TETblQueryContext {
   TEasyQuery& query_;
 };
 
-// A statement's value as the field takes it: converted to the field's type first.
-TVariant FieldValueOf(const TETblValue& value, const TField& field) {
-  TETblValue v = value;
-  const TFieldType ft = field.DataType();
-  if (!IsBlobType(ft) && ft != ftBytes && !v.IsNull()) v = v.ConvertTo(static_cast<TSQLFieldType>(ft));
-  if (v.IsNull()) return TVariant::Null();
-  const TSQLFieldType t = v.Type();
-  if (t == TSQLFieldType::WideString) return TVariant(NarrowText(v.WideText()));
-  if (IsTextType(t)) return TVariant(v.Text());
-  if (t == TSQLFieldType::Boolean) return TVariant(v.AsBoolean());
-  if (IsIntegerType(t)) return TVariant(v.AsInt64());
-  if (t == TSQLFieldType::Float) return TVariant(v.AsFloat());
-  if (t == TSQLFieldType::Currency) return TVariant::Currency(v.AsFloat());
-  if (IsDateType(t)) return TVariant::Date(v.AsSerial());
-  return TVariant(v.Text());
-}
 
 }  // namespace
 
@@ -2536,7 +2520,7 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
       }
       for (const std::vector<TETblValue>& row : rowsToInsert) {
         std::vector<TVariant> values;
-        for (size_t i = 0; i < count; ++i) values.push_back(FieldValueOf(row[i], *targets[i]));
+        for (size_t i = 0; i < count; ++i) values.push_back(FieldValue(row[i], targets[i]->DataType()));
         t.Insert();
         try {
           for (size_t i = 0; i < count; ++i) targets[i]->SetValue(values[i]);
@@ -2591,7 +2575,7 @@ void TEasyQuery::RunStatement(const TEasySQLCommand& statement) {
           continue;
         }
         std::vector<TVariant> values;
-        for (size_t i = 0; i < sets.size(); ++i) values.push_back(FieldValueOf(sets[i]->Evaluate(), *targets[i]));
+        for (size_t i = 0; i < sets.size(); ++i) values.push_back(FieldValue(sets[i]->Evaluate(), targets[i]->DataType()));
         t.Edit();
         try {
           for (size_t i = 0; i < sets.size(); ++i) {

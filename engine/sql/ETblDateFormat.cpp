@@ -1,4 +1,5 @@
 // The date format language of TODATE and TOSTRING; see ETblDateFormat.h.
+#include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblDateFormat.h"
 
 #include <cstdio>
@@ -30,12 +31,11 @@ constexpr Name kNames[] = {
 
 constexpr std::string_view kRoman[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool MatchesNoCase(std::string_view text, size_t pos, std::string_view name) {
   if (pos + name.size() > text.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (Upper(text[pos + i]) != name[i]) return false;
+    if (UpperAscii(text[pos + i]) != name[i]) return false;
   return true;
 }
 

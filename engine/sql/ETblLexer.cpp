@@ -1,4 +1,5 @@
 // The SQL lexer; see ETblLexer.h.
+#include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblLexer.h"
 
 #include <charconv>
@@ -8,7 +9,6 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

@@ -1,4 +1,5 @@
 // The relational operators over materialised row sets; see ETblRelationalAlgebra.h.
+#include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblRelationalAlgebra.h"
 
 #include <algorithm>
@@ -8,17 +9,6 @@
 #include "engine/platform/PlatformRandom.h"
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsRawType(TSQLFieldType t) {
   return t == TSQLFieldType::Bytes || t == TSQLFieldType::BCD || t == TSQLFieldType::Blob ||
@@ -70,7 +60,7 @@ void MakeNamesUnique(std::vector<TETblResultColumn>& columns) {
   for (size_t i = 0; i < columns.size(); ++i) {
     auto taken = [&](const std::string& n) {
       for (size_t k = 0; k < i; ++k)
-        if (SameText(columns[k].name, n)) return true;
+        if (SameTextAscii(columns[k].name, n)) return true;
       return false;
     };
     if (!taken(columns[i].name)) continue;
@@ -100,11 +90,11 @@ class TSetRowSource : public TETblRowSource {
     std::vector<int> tiers[3];
     for (size_t i = 0; i < columns_.size(); ++i) {
       const TETblResultColumn& c = columns_[i];
-      if (!SameText(field, c.name) && (c.fieldName.empty() || !SameText(field, c.fieldName))) continue;
+      if (!SameTextAscii(field, c.name) && (c.fieldName.empty() || !SameTextAscii(field, c.fieldName))) continue;
       const int n = static_cast<int>(i);
-      if (table.empty() || SameText(table, c.alias))
+      if (table.empty() || SameTextAscii(table, c.alias))
         tiers[0].push_back(n);
-      else if (SameText(table, c.tableName))
+      else if (SameTextAscii(table, c.tableName))
         tiers[c.alias.empty() ? 1 : 2].push_back(n);
     }
     for (const std::vector<int>& tier : tiers)
@@ -162,7 +152,7 @@ class TQueryRunner {
     }
     if (ref.alias.empty()) return;
     for (const std::string& a : aliases)
-      if (SameText(a, ref.alias))
+      if (SameTextAscii(a, ref.alias))
         throw ETblException(algebra_errors::kDuplicateAlias, "Duplicate table pseudonym '" + ref.alias + "'");
     aliases.push_back(ref.alias);
   }
@@ -269,7 +259,7 @@ class TQueryRunner {
     if (ref.natural) {
       for (size_t i = 0; i < lw; ++i)
         for (size_t k = 0; k < right.columns.size(); ++k)
-          if (SameText(left.columns[i].name, right.columns[k].name)) {
+          if (SameTextAscii(left.columns[i].name, right.columns[k].name)) {
             keys.push_back({i, k});
             break;
           }
@@ -369,9 +359,9 @@ class TQueryRunner {
         std::vector<size_t> tiers[3];
         for (size_t c = 0; c < from.columns.size(); ++c) {
           const TETblResultColumn& col = from.columns[c];
-          if (it.tableName.empty() || SameText(it.tableName, col.alias))
+          if (it.tableName.empty() || SameTextAscii(it.tableName, col.alias))
             tiers[0].push_back(c);
-          else if (SameText(it.tableName, col.tableName))
+          else if (SameTextAscii(it.tableName, col.tableName))
             tiers[col.alias.empty() ? 1 : 2].push_back(c);
         }
         for (const std::vector<size_t>& tier : tiers)
@@ -573,15 +563,15 @@ class TQueryRunner {
         for (const std::string& name : node.correspondingBy) {
           size_t l = left.columns.size(), r = right.columns.size();
           for (size_t i = 0; i < left.columns.size() && l == left.columns.size(); ++i)
-            if (SameText(left.columns[i].name, name)) l = i;
+            if (SameTextAscii(left.columns[i].name, name)) l = i;
           for (size_t i = 0; i < right.columns.size() && r == right.columns.size(); ++i)
-            if (SameText(right.columns[i].name, name)) r = i;
+            if (SameTextAscii(right.columns[i].name, name)) r = i;
           if (l < left.columns.size() && r < right.columns.size()) pairs.push_back({l, r});
         }
       } else {
         for (size_t i = 0; i < left.columns.size(); ++i)
           for (size_t k = 0; k < right.columns.size(); ++k)
-            if (SameText(left.columns[i].name, right.columns[k].name)) {
+            if (SameTextAscii(left.columns[i].name, right.columns[k].name)) {
               pairs.push_back({i, k});
               break;
             }

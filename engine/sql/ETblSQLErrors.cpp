@@ -79,8 +79,7 @@ const char* SQLErrorFormat(int code) {
   return "";
 }
 
-std::string SQLErrorText(int code, std::initializer_list<std::string_view> args) {
-  const std::string_view format = SQLErrorFormat(code);
+std::string FillMessageFormat(std::string_view format, std::initializer_list<std::string_view> args) {
   std::string text;
   auto arg = args.begin();
   for (size_t i = 0; i < format.size(); ++i) {
@@ -92,6 +91,10 @@ std::string SQLErrorText(int code, std::initializer_list<std::string_view> args)
     }
   }
   return text;
+}
+
+std::string SQLErrorText(int code, std::initializer_list<std::string_view> args) {
+  return FillMessageFormat(SQLErrorFormat(code), args);
 }
 
 void RaiseSQLError(int code, std::initializer_list<std::string_view> args) {

@@ -12,6 +12,10 @@ struct TToken;
 // The message format of a native error code ("" for a code this layer does not raise).
 const char* SQLErrorFormat(int code);
 
+// A message format with its "%s" and "%d" places filled in order by args (places beyond the
+// arguments stay empty).
+std::string FillMessageFormat(std::string_view format, std::initializer_list<std::string_view> args);
+
 // The message of a code with its places filled in order by args.
 std::string SQLErrorText(int code, std::initializer_list<std::string_view> args);
 

@@ -1,4 +1,5 @@
 // The SQL parser; see ETblSQLParser.h.
+#include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblSQLParser.h"
 
 #include <charconv>
@@ -11,7 +12,6 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string Upper(std::string_view s) {
   std::string out(s);

@@ -1,4 +1,5 @@
 // The script processor and the single-table path; see ETblSQLProcessor.h.
+#include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblSQLProcessor.h"
 
 #include <cstring>
@@ -12,17 +13,6 @@ using FT = TSQLFieldType;
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void NotLive(const std::string& what) {
   throw EEngineError("TSQLScriptProcessor.Execute - " + what +
                      " is not supported yet: only SELECT statements over one stored table can be shown.");
@@ -31,9 +21,9 @@ bool SameText(std::string_view a, std::string_view b) {
 // Field number of a name in the table: 0.. for fields, FieldCount() for the identifier, -1 none.
 int32_t ColumnOf(TEasyDataManager& table, std::string_view name) {
   for (int32_t i = 0; i < table.FieldCount(); ++i)
-    if (SameText(table.Field(i).Name, name)) return i;
+    if (SameTextAscii(table.Field(i).Name, name)) return i;
   const std::string& id = table.Header().IDFieldName;
-  if (!id.empty() && SameText(id, name)) return table.FieldCount();
+  if (!id.empty() && SameTextAscii(id, name)) return table.FieldCount();
   return -1;
 }
 
@@ -46,7 +36,7 @@ TETblTableRowSource::TETblTableRowSource(TEasyDataManager& table, std::string al
     : table_(table), alias_(std::move(alias)) {}
 
 std::vector<int> TETblTableRowSource::FindColumns(std::string_view table, std::string_view field) const {
-  if (!table.empty() && !SameText(table, alias_) && !SameText(table, table_.TableName())) return {};
+  if (!table.empty() && !SameTextAscii(table, alias_) && !SameTextAscii(table, table_.TableName())) return {};
   const int32_t c = ColumnOf(table_, field);
   if (c < 0) return {};
   return {static_cast<int>(c)};
@@ -185,7 +175,7 @@ TSQLLiveSelect PlanLiveSelect(const TEasySQLSelect& s) {
   plan.topCount = s.topCount;
   plan.topStart = s.topStart;
   auto checkQualifier = [&](const std::string& qualifier) {
-    if (qualifier.empty() || SameText(qualifier, plan.alias) || SameText(qualifier, plan.tableName)) return;
+    if (qualifier.empty() || SameTextAscii(qualifier, plan.alias) || SameTextAscii(qualifier, plan.tableName)) return;
     throw ETblException(sqlexec::kInvalidTableName, "Invalid table name. Table name = '" + plan.tableName +
                                                         "', alias = '" + plan.alias + "', invalid table name = '" +
                                                         qualifier + "'");
@@ -205,7 +195,7 @@ TSQLLiveSelect PlanLiveSelect(const TEasySQLSelect& s) {
   if (star && !plan.columns.empty()) NotLive("a select list of \"*\" and further columns");
   plan.allColumns = star;
   for (const TETblSortSpecification& o : s.orderBy) {
-    if (!o.tableName.empty() && !SameText(o.tableName, plan.alias) && !SameText(o.tableName, plan.tableName))
+    if (!o.tableName.empty() && !SameTextAscii(o.tableName, plan.alias) && !SameTextAscii(o.tableName, plan.tableName))
       throw ETblException(sqlexec::kOrderColumnNotFound,
                           "Column '" + o.tableName + "." + o.fieldName + "' from ORDER BY clause not found");
     plan.orderBy.push_back({o.fieldName, o.descending});

@@ -22,12 +22,7 @@ const char* SQLFieldTypeName(TSQLFieldType type) {
 
 const TSQLParam* FindSQLParam(const TSQLParams* params, std::string_view name) {
   if (!params) return nullptr;
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  for (const TSQLParam& p : *params) {
-    if (p.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) same = upper(p.name[i]) == upper(name[i]);
-    if (same) return &p;
-  }
+  for (const TSQLParam& p : *params)
+    if (SameTextAscii(p.name, name)) return &p;
   return nullptr;
 }

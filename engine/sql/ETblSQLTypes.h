@@ -8,6 +8,16 @@
 #include <string_view>
 #include <vector>
 
+// SQL names (tables, fields, parameters, key words) compare without regard to the case of the
+// ASCII letters only.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
 enum class TSQLFieldType : uint8_t {
   None = 0,
   String = 1,

@@ -6,6 +6,7 @@
 
 #include "engine/ETblExcept.h"
 #include "engine/platform/FormatSettings.h"
+#include "engine/sql/ETblSQLErrors.h"
 #include "engine/tables/ETblCollation.h"
 
 using FT = TSQLFieldType;
@@ -45,18 +46,7 @@ const char* ValueErrorFormat(int code) {
 }
 
 void RaiseValueError(int code, std::initializer_list<std::string_view> args) {
-  const std::string_view format = ValueErrorFormat(code);
-  std::string text;
-  auto arg = args.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
-      if (arg != args.end()) text += *arg++;
-      ++i;
-    } else {
-      text += format[i];
-    }
-  }
-  throw ETblException(code, text);
+  throw ETblException(code, FillMessageFormat(ValueErrorFormat(code), args));
 }
 
 namespace {
