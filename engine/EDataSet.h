@@ -25,6 +25,7 @@
 
 #include "engine/ETblExcept.h"
 #include "engine/tables/ETblSearch.h"
+#include "engine/tables/ETblTableFormat.h"
 
 class TDataSet;
 class TDataSource;
@@ -119,29 +120,29 @@ std::vector<std::string> SplitFieldList(const std::string& list);
 // ---------------------------------------------------------------------------------------------
 // Codes and option sets
 
-// Field type codes, numbered as the stored field headers are.
+// Field type codes: the codes of the stored field headers, and two the dataset layer adds.
 enum TFieldType : int {
   ftUnknown = 0,
-  ftString = 1,
-  ftSmallint = 2,
-  ftInteger = 3,
-  ftWord = 4,
-  ftBoolean = 5,
-  ftFloat = 6,
-  ftCurrency = 7,
-  ftBCD = 8,
-  ftDate = 9,
-  ftTime = 10,
-  ftDateTime = 11,
-  ftBytes = 12,
+  ftString = tblformat::ftString,
+  ftSmallint = tblformat::ftSmallint,
+  ftInteger = tblformat::ftInteger,
+  ftWord = tblformat::ftWord,
+  ftBoolean = tblformat::ftBoolean,
+  ftFloat = tblformat::ftFloat,
+  ftCurrency = tblformat::ftCurrency,
+  ftBCD = tblformat::ftBCD,
+  ftDate = tblformat::ftDate,
+  ftTime = tblformat::ftTime,
+  ftDateTime = tblformat::ftDateTime,
+  ftBytes = tblformat::ftBytes,
   ftVarBytes = 13,
-  ftAutoInc = 14,
-  ftBlob = 15,
-  ftMemo = 16,
-  ftGraphic = 17,
-  ftFmtMemo = 18,
-  ftWideString = 24,
-  ftLargeint = 25,
+  ftAutoInc = tblformat::ftAutoInc,
+  ftBlob = tblformat::ftBlob,
+  ftMemo = tblformat::ftMemo,
+  ftGraphic = tblformat::ftGraphic,
+  ftFmtMemo = tblformat::ftFmtMemo,
+  ftWideString = tblformat::ftWideString,
+  ftLargeint = tblformat::ftLargeint,
 };
 
 bool IsBlobType(TFieldType type);     // Blob, Memo, Graphic, FmtMemo

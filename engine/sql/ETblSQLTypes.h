@@ -1,12 +1,14 @@
 // Field type codes as the SQL layer sees them, and the query parameters the lexer puts into a
-// statement. The codes follow the engine's field type numbering (String 1 ... LargeInt 25), so a
-// code travels unchanged between the parser, the expressions and the table layer.
+// statement. The codes are the table layer's stored codes, so a code travels unchanged between
+// the parser, the expressions and the table layer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/tables/ETblTableFormat.h"
 
 // SQL names (tables, fields, parameters, key words) compare without regard to the case of the
 // ASCII letters only.
@@ -20,25 +22,25 @@ inline bool SameTextAscii(std::string_view a, std::string_view b) {
 
 enum class TSQLFieldType : uint8_t {
   None = 0,
-  String = 1,
-  SmallInt = 2,
-  Integer = 3,
-  Word = 4,
-  Boolean = 5,
-  Float = 6,
-  Currency = 7,
-  BCD = 8,
-  Date = 9,
-  Time = 10,
-  DateTime = 11,
-  Bytes = 12,
-  AutoInc = 14,
-  Blob = 15,
-  Memo = 16,
-  Graphic = 17,
-  FmtMemo = 18,
-  WideString = 24,
-  LargeInt = 25,
+  String = tblformat::ftString,
+  SmallInt = tblformat::ftSmallint,
+  Integer = tblformat::ftInteger,
+  Word = tblformat::ftWord,
+  Boolean = tblformat::ftBoolean,
+  Float = tblformat::ftFloat,
+  Currency = tblformat::ftCurrency,
+  BCD = tblformat::ftBCD,
+  Date = tblformat::ftDate,
+  Time = tblformat::ftTime,
+  DateTime = tblformat::ftDateTime,
+  Bytes = tblformat::ftBytes,
+  AutoInc = tblformat::ftAutoInc,
+  Blob = tblformat::ftBlob,
+  Memo = tblformat::ftMemo,
+  Graphic = tblformat::ftGraphic,
+  FmtMemo = tblformat::ftFmtMemo,
+  WideString = tblformat::ftWideString,
+  LargeInt = tblformat::ftLargeint,
 };
 
 // "String", "SmallInt", ..., "unknown": the names error messages print for a type.
