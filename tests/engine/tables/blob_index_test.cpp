@@ -19,11 +19,7 @@ class BlobIndexTest : public testing::TestWithParam<std::string> {
  protected:
   StoreHandle store_{GetParam()};
 
-  std::unique_ptr<TEasyDataManager> Open() {
-    auto dm = std::make_unique<TEasyDataManager>(store_.Store, "t");
-    EXPECT_EQ(dm->OpenTable(OpenParams()), 0);
-    return dm;
-  }
+  std::unique_ptr<TEasyDataManager> Open() { return OpenTableT(store_.Store); }
 
   // A table with a title and two BLOB fields; record i holds Note(i) (empty for every third) and,
   // in the second field, a value of several blocks for every fourth record.

@@ -21,11 +21,7 @@ class IndexLoadTest : public testing::TestWithParam<std::string> {
  protected:
   StoreHandle store_{GetParam()};
 
-  std::unique_ptr<TEasyDataManager> Open() {
-    auto dm = std::make_unique<TEasyDataManager>(store_.Store, "t");
-    EXPECT_EQ(dm->OpenTable(OpenParams()), 0);
-    return dm;
-  }
+  std::unique_ptr<TEasyDataManager> Open() { return OpenTableT(store_.Store); }
   // A table of n records with an index on each of its two fields (and the identifier's),
   // closed with every order saved current.
   void MakeTable(int n) {

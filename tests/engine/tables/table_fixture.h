@@ -133,4 +133,11 @@ inline TTableOpenParams OpenParams(const std::string& password = {}) {
   return p;
 }
 
+// Opens the table "t" of a store with the default parameters, expecting the open to succeed.
+inline std::unique_ptr<TEasyDataManager> OpenTableT(TAbstractPlainFileSystem* store) {
+  auto dm = std::make_unique<TEasyDataManager>(store, "t");
+  EXPECT_EQ(dm->OpenTable(OpenParams()), 0);
+  return dm;
+}
+
 }  // namespace tabletest
