@@ -13,10 +13,11 @@ function(quill_module name dir)
   endif()
 endfunction()
 
-# quill_tests(DIR LABEL LIBS...): one GoogleTest program per DIR/*_test.cpp, named after the file.
+# quill_tests(DIR LABEL LIBS...): one GoogleTest program per *_test.cpp under DIR (subfolders too),
+# named after the file, so test file names are unique across the folders.
 # Files named *_xvfb_test.cpp need a real X server and run under xvfb-run.
 function(quill_tests dir label)
-  file(GLOB _tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(_t ${_tests})
     get_filename_component(_name ${_t} NAME_WE)
     set(_target ${label}_${_name})
