@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev libsqlcipher-dev
   xvfb xauth x11-utils poppler-utils
   clang libclang-rt-14-dev
+  desktop-file-utils appstream dpkg-dev file man-db
 )
 
 missing=()

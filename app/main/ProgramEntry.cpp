@@ -7,6 +7,7 @@
 
 #include "app/main/MainWindow.h"
 #include "app/platform/Guard.h"
+#include "app/platform/MessageBoxes.h"
 #include "app/platform/ProgramFolder.h"
 #include "app/platform/Settings.h"
 #include "app/platform/SingleInstance.h"
@@ -30,7 +31,12 @@ int RunQuillrun(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("quillrun"));
   // The folder is resolved before the working directory changes: a relative override stays
   // relative to where the program was started.
-  const QString programFolder = ResolveProgramFolder();
+  QString folderProblem;
+  const QString programFolder = ResolveProgramFolder(&folderProblem);
+  if (!folderProblem.isEmpty()) {
+    Messages().ShowError(folderProblem);
+    return 1;
+  }
   // 1. Relative paths start at the root.
   QDir::setCurrent(QStringLiteral("/"));
 
