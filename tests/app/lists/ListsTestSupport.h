@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "app/Schema.h"
 #include "app/lists/ListTables.h"
 #include "cli/catalogue/CatalogueBuilder.h"
@@ -100,6 +100,7 @@ inline std::string WriteCatalogue(const quilltest::TempFolder& folder, const std
   const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / "quillrun.edb";
   qc::CatalogueWriter w(file, kPassword);
   for (const qc::Entry& e : entries) w.AddEntry(e);
+  for (int id : {1, 13, 14, 25, 26}) w.AddOption({id, 0, "", 0x80000008u, 0x80000005u});
   w.Commit();
   return file.string();
 }
