@@ -7,7 +7,8 @@
 #include <QStatusBar>
 #include <QTableView>
 
-#include "app/Schema.h"
+#include "app/catalogue/Catalogue.h"
+#include "app/catalogue/Schema.h"
 #include "app/data/DatasetCursorLink.h"
 #include "app/data/DatasetTableModel.h"
 #include "app/data/FieldText.h"
@@ -43,9 +44,9 @@ QString FieldText(TDataSet& data, const char* field) {
 TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 
-TEntryResults::TEntryResults(int activeCollection, const TListTables& tables, TOpenEditor openEditor, QWidget* parent,
+TEntryResults::TEntryResults(int activeCollection, TCatalogue& catalogue, TOpenEditor openEditor, QWidget* parent,
                              std::array<int, 3> panelWidths, const char* titleField)
-    : QObject(parent), activeCollection_(activeCollection), tables_(tables), openEditor_(std::move(openEditor)) {
+    : QObject(parent), activeCollection_(activeCollection), catalogue_(catalogue), openEditor_(std::move(openEditor)) {
   const struct {
     TEasyQuery* q;
     const char* name;
@@ -53,7 +54,7 @@ TEntryResults::TEntryResults(int activeCollection, const TListTables& tables, TO
   } queries[] = {{&query, "query", &source_}, {&Query1, "Query1", &source1_}, {&Query2, "Query2", &source2_}};
   for (const auto& q : queries) {
     q.q->SetName(q.name);
-    q.q->SetDatabaseName(tables_.databaseName);
+    q.q->SetDatabaseName(sc::kDatabaseName);
     q.q->SetRequestLive(false);
     q.source->SetDataSet(q.q);
   }
@@ -161,7 +162,7 @@ void TEntryResults::RowSelected(const QModelIndex& cell) {
 void TEntryResults::OpenEntry(const QModelIndex& cell) {
   if (!CellPresent(cell)) return;
   TEasyQuery& q = Query();
-  TZovuDevir* entry = tables_.EntryTable(activeCollection_);
+  TZovuDevir* entry = quill::EntryTableOf(catalogue_, activeCollection_);
   if (!entry || !q.Active() || q.IsEmpty()) return;
   const TField* idField = q.FindField(sc::field::kId);
   if (!idField || idField->IsNull()) return;

@@ -36,7 +36,7 @@ class TEntryResults : public QObject {
 
  public:
   // titleField names the title column's field as the window spells it.
-  TEntryResults(int activeCollection, const TListTables& tables, TOpenEditor openEditor, QWidget* parent,
+  TEntryResults(int activeCollection, TCatalogue& catalogue, TOpenEditor openEditor, QWidget* parent,
                 std::array<int, 3> panelWidths, const char* titleField);
   ~TEntryResults() override;
 
@@ -79,7 +79,7 @@ class TEntryResults : public QObject {
   bool CellPresent(const QModelIndex& cell) const;
 
   int activeCollection_;
-  TListTables tables_;
+  TCatalogue& catalogue_;
   TOpenEditor openEditor_;
   TDataSource source_, source1_, source2_;
   TDatasetTableModel* titleModel_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/lists/FavouriteCommands.h"
 
-#include "app/Schema.h"
+#include "app/catalogue/Catalogue.h"
+#include "app/catalogue/Schema.h"
 #include "engine/ZovuDevir.h"
 
 namespace quill {
@@ -27,21 +28,21 @@ int FavouritesPageOf(int activeCollection) {
   }
 }
 
-TFavouriteTables FavouriteTablesOf(const TListTables& tables, int activeCollection) {
-  return {tables.EntryTable(activeCollection), tables.FavouriteTable(activeCollection),
+TFavouriteTables FavouriteTablesOf(TCatalogue& catalogue, int activeCollection) {
+  return {EntryTableOf(catalogue, activeCollection), FavouriteTableOf(catalogue, activeCollection),
           activeCollection == sc::kConsole || activeCollection == sc::kOwnBase};
 }
 
-std::optional<bool> BrowseRowIsFavourite(const TListTables& tables, int activeCollection, TDataSet& browse) {
-  TZovuDevir* entry = tables.EntryTable(activeCollection);
+std::optional<bool> BrowseRowIsFavourite(TCatalogue& catalogue, int activeCollection, TDataSet& browse) {
+  TZovuDevir* entry = EntryTableOf(catalogue, activeCollection);
   const int id = CurrentId(browse, sc::field::kId);
   if (!entry || id <= 0 || !LocateId(*entry, sc::field::kId, id)) return std::nullopt;
   return IsFavourite(*entry);
 }
 
-TFavouriteResult SetBrowseRowFavourite(const TListTables& tables, int activeCollection, TDataSet& browse,
+TFavouriteResult SetBrowseRowFavourite(TCatalogue& catalogue, int activeCollection, TDataSet& browse,
                                        bool favourite) {
-  const TFavouriteTables fav = FavouriteTablesOf(tables, activeCollection);
+  const TFavouriteTables fav = FavouriteTablesOf(catalogue, activeCollection);
   const int id = CurrentId(browse, sc::field::kId);
   if (!fav.entry || !fav.favourites || id <= 0) return TFavouriteResult::Gone;
   const TFavouriteResult result = SetFavourite(fav, TVariant(id), favourite);
@@ -53,8 +54,8 @@ TFavouriteResult SetBrowseRowFavourite(const TListTables& tables, int activeColl
   return result;
 }
 
-TFavouriteResult RemoveCurrentFavourite(const TListTables& tables, int activeCollection) {
-  const TFavouriteTables fav = FavouriteTablesOf(tables, activeCollection);
+TFavouriteResult RemoveCurrentFavourite(TCatalogue& catalogue, int activeCollection) {
+  const TFavouriteTables fav = FavouriteTablesOf(catalogue, activeCollection);
   if (!fav.entry || !fav.favourites) return TFavouriteResult::Unchanged;
   const int id = CurrentId(*fav.favourites, sc::field::kID);
   if (id == 0) return TFavouriteResult::Unchanged;

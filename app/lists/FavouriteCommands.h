@@ -18,20 +18,20 @@ namespace quill {
 int FavouritesPageOf(int activeCollection);
 
 // The entry and favourite tables of a collection (1, 2, 6, 9); empty pointers for any other code.
-TFavouriteTables FavouriteTablesOf(const TListTables& tables, int activeCollection);
+TFavouriteTables FavouriteTablesOf(TCatalogue& catalogue, int activeCollection);
 
 // Whether the browse row's entry is a favourite; nothing when there is no row or its entry is
 // gone. Leaves the entry table on the entry.
-std::optional<bool> BrowseRowIsFavourite(const TListTables& tables, int activeCollection, TDataSet& browse);
+std::optional<bool> BrowseRowIsFavourite(TCatalogue& catalogue, int activeCollection, TDataSet& browse);
 
 // Makes the browse row's entry a favourite, or no longer one. Adding refreshes the PC-Cheats and
 // PC-Walk browse queries.
-TFavouriteResult SetBrowseRowFavourite(const TListTables& tables, int activeCollection, TDataSet& browse,
+TFavouriteResult SetBrowseRowFavourite(TCatalogue& catalogue, int activeCollection, TDataSet& browse,
                                        bool favourite);
 
 // The favourites window's remove on the current row of the collection's favourite table: the
 // entry stops being a favourite; a row whose entry is gone is removed as well. An empty table
 // (id 0) changes nothing.
-TFavouriteResult RemoveCurrentFavourite(const TListTables& tables, int activeCollection);
+TFavouriteResult RemoveCurrentFavourite(TCatalogue& catalogue, int activeCollection);
 
 }  // namespace quill

@@ -1,7 +1,7 @@
 #include "app/lists/ListStatements.h"
 
-#include "app/Schema.h"
-#include "app/TitleFilter.h"
+#include "app/catalogue/Schema.h"
+#include "app/browse/TitleFilter.h"
 
 namespace quill {
 

@@ -1,6 +1,7 @@
 #include "app/lists/ListTables.h"
 
-#include "app/Schema.h"
+#include "app/catalogue/Catalogue.h"
+#include "app/catalogue/Schema.h"
 #include "app/platform/MessageBoxes.h"
 #include "engine/ZovuDevir.h"
 
@@ -8,32 +9,36 @@ namespace quill {
 
 namespace sc = schema;
 
-TZovuDevir* TListTables::EntryTable(int activeCollection) const {
+namespace {
+
+const TCollectionInfo* EntryCollection(TCatalogue& catalogue, int activeCollection) {
   switch (activeCollection) {
-    case sc::kPcCheats: return cheat;
-    case sc::kPcWalk: return walk;
-    case sc::kConsole: return konsole;
-    case sc::kOwnBase: return own;
+    case sc::kPcCheats:
+    case sc::kPcWalk:
+    case sc::kConsole:
+    case sc::kOwnBase: return &catalogue.Collection(activeCollection);
     default: return nullptr;
   }
 }
 
-TZovuDevir* TListTables::FavouriteTable(int activeCollection) const {
-  switch (activeCollection) {
-    case sc::kPcCheats: return favorit;
-    case sc::kPcWalk: return favoritw;
-    case sc::kConsole: return favoritc;
-    case sc::kOwnBase: return favorito;
-    default: return nullptr;
-  }
+}  // namespace
+
+TZovuDevir* EntryTableOf(TCatalogue& catalogue, int activeCollection) {
+  const TCollectionInfo* c = EntryCollection(catalogue, activeCollection);
+  return c ? c->entry : nullptr;
 }
 
-TDataSource* TListTables::FavouriteSource(int activeCollection) const {
+TZovuDevir* FavouriteTableOf(TCatalogue& catalogue, int activeCollection) {
+  const TCollectionInfo* c = EntryCollection(catalogue, activeCollection);
+  return c ? c->favourites : nullptr;
+}
+
+TDataSource* FavouriteSourceOf(TCatalogue& catalogue, int activeCollection) {
   switch (activeCollection) {
-    case sc::kPcCheats: return favoritSource;
-    case sc::kPcWalk: return favoritwSource;
-    case sc::kConsole: return favoritcSource;
-    case sc::kOwnBase: return favoritoSource;
+    case sc::kPcCheats: return &catalogue.DSfavorit;
+    case sc::kPcWalk: return &catalogue.DSfavoritw;
+    case sc::kConsole: return &catalogue.DSfavoritc;
+    case sc::kOwnBase: return &catalogue.DSfavorito;
     default: return nullptr;
   }
 }

@@ -1,35 +1,21 @@
-// What the list windows need of the catalogue: the four entry tables, the favourite tables with
-// their data sources, and the database name their own queries use.
+// What the list windows take of the catalogue for a collection (ActiveCollection 1, 2, 6, 9),
+// and how they open an entry's editor.
 #pragma once
 
 #include <functional>
-#include <string>
 
 class TDataSource;
 class TZovuDevir;
 
 namespace quill {
 
-struct TListTables {
-  TZovuDevir* cheat = nullptr;
-  TZovuDevir* walk = nullptr;
-  TZovuDevir* konsole = nullptr;
-  TZovuDevir* own = nullptr;
-  TZovuDevir* favorit = nullptr;
-  TZovuDevir* favoritw = nullptr;
-  TZovuDevir* favoritc = nullptr;
-  TZovuDevir* favorito = nullptr;
-  TDataSource* favoritSource = nullptr;
-  TDataSource* favoritwSource = nullptr;
-  TDataSource* favoritcSource = nullptr;
-  TDataSource* favoritoSource = nullptr;
-  std::string databaseName = "quillrun";
+class TCatalogue;
 
-  // By ActiveCollection (1, 2, 6, 9); nullptr for any other code.
-  TZovuDevir* EntryTable(int activeCollection) const;
-  TZovuDevir* FavouriteTable(int activeCollection) const;
-  TDataSource* FavouriteSource(int activeCollection) const;
-};
+// The entry table (cheat, walk, konsole, own), the favourite table (favorit, favoritw,
+// favoritc, favorito) and its data source of a collection; nullptr for any other code.
+TZovuDevir* EntryTableOf(TCatalogue& catalogue, int activeCollection);
+TZovuDevir* FavouriteTableOf(TCatalogue& catalogue, int activeCollection);
+TDataSource* FavouriteSourceOf(TCatalogue& catalogue, int activeCollection);
 
 // Opens the editor of an entry (ActiveCollection, id) modally; empty while no editor exists.
 using TOpenEditor = std::function<void(int activeCollection, int id)>;
@@ -38,8 +24,8 @@ using TOpenEditor = std::function<void(int activeCollection, int id)>;
 // editor was opened (and has closed again).
 bool OpenEntryEditor(const TOpenEditor& openEditor, int activeCollection, int id);
 
-// Puts table on the row whose field holds id. False, leaving nothing found, when no row holds
-// it (a row found must really hold the id, not merely be near it).
+// Puts table on the row whose field holds id. False when no row holds it (a row found must
+// really hold the id, not merely be near it).
 bool LocateId(TZovuDevir& table, const char* field, int id);
 
 }  // namespace quill

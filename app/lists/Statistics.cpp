@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 #include "app/lists/ListStatements.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"

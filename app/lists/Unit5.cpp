@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 #include "app/platform/Guard.h"
 
 namespace sc = quill::schema;
@@ -45,13 +45,13 @@ constexpr char kFilterInfoText[] =
 
 }  // namespace
 
-TSortby::TSortby(int activeCollection, const quill::TListTables& tables, quill::TOpenEditor openEditor,
+TSortby::TSortby(int activeCollection, quill::TCatalogue& catalogue, quill::TOpenEditor openEditor,
                  QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("Sortby"));
   setWindowTitle(QStringLiteral("Filter Condition"));
   setModal(true);
-  Results = new quill::TEntryResults(activeCollection, tables, std::move(openEditor), this, {90, 250, 50}, "titel");
+  Results = new quill::TEntryResults(activeCollection, catalogue, std::move(openEditor), this, {90, 250, 50}, "titel");
 
   auto* left = new QVBoxLayout;
   {

@@ -19,7 +19,7 @@ class TSortby : public QDialog {
 
  public:
   // activeCollection: 1, 2 or 6.
-  TSortby(int activeCollection, const quill::TListTables& tables, quill::TOpenEditor openEditor,
+  TSortby(int activeCollection, quill::TCatalogue& catalogue, quill::TOpenEditor openEditor,
           QWidget* parent = nullptr);
   ~TSortby() override;
 

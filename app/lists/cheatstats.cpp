@@ -6,12 +6,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/catalogue/Catalogue.h"
+#include "app/catalogue/Schema.h"
 #include "app/lists/EntryResults.h"
 #include "app/platform/Guard.h"
 #include "engine/ZovuDevir.h"
 
-Tcheatstats::Tcheatstats(TZovuDevir& cheat, TZovuDevir& walk, TZovuDevir& own, const std::string& databaseName,
-                         QWidget* parent)
+Tcheatstats::Tcheatstats(quill::TCatalogue& catalogue, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("cheatstats"));
   setWindowTitle(QStringLiteral("Cheat Stats"));
@@ -20,9 +21,9 @@ Tcheatstats::Tcheatstats(TZovuDevir& cheat, TZovuDevir& walk, TZovuDevir& own, c
     quill::TWaitCursor wait;
     TEasyQuery query;
     query.SetName("Query1");
-    query.SetDatabaseName(databaseName);
+    query.SetDatabaseName(quill::schema::kDatabaseName);
     query.SetRequestLive(false);
-    quill::RunGuarded([&] { stats_ = quill::ComputeStatistics(cheat, walk, own, query); });
+    quill::RunGuarded([&] { stats_ = quill::ComputeStatistics(catalogue.cheat, catalogue.walk, catalogue.own, query); });
     quill::RunGuarded([&] { query.Close(); });
   }
   auto* outer = new QVBoxLayout(this);

@@ -8,15 +8,16 @@
 
 class QPushButton;
 class QTableWidget;
-class TZovuDevir;
+namespace quill {
+class TCatalogue;
+}
 
 class Tcheatstats : public QDialog {
   Q_OBJECT
 
  public:
-  // Counts at once (under the hourglass) with a query of its own on databaseName.
-  Tcheatstats(TZovuDevir& cheat, TZovuDevir& walk, TZovuDevir& own, const std::string& databaseName,
-              QWidget* parent = nullptr);
+  // Counts at once (under the hourglass) with a query of its own.
+  explicit Tcheatstats(quill::TCatalogue& catalogue, QWidget* parent = nullptr);
 
   QTableWidget* List = nullptr;  // caption, number
   QPushButton* CloseButton = nullptr;

@@ -10,7 +10,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/SessionLog.h"
+#include "app/main/SessionLog.h"
 #include "app/lists/HistorySum.h"
 #include "app/platform/Guard.h"
 #include "app/platform/TextFile.h"

@@ -12,8 +12,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Artwork.h"
-#include "app/Schema.h"
+#include "app/main/Artwork.h"
+#include "app/catalogue/Catalogue.h"
+#include "app/catalogue/Schema.h"
 #include "app/data/DatasetCursorLink.h"
 #include "app/data/DatasetTableModel.h"
 #include "app/data/FieldText.h"
@@ -38,9 +39,9 @@ QString FieldText(TDataSet& data, const char* field) {
 
 }  // namespace
 
-Tmyfav::Tmyfav(int favouritesPage, const quill::TListTables& tables, quill::TOpenEditor openEditor,
+Tmyfav::Tmyfav(int favouritesPage, quill::TCatalogue& catalogue, quill::TOpenEditor openEditor,
                TSetPanel setPanel, QWidget* parent)
-    : QDialog(parent), tables_(tables), openEditor_(std::move(openEditor)), setPanel_(std::move(setPanel)) {
+    : QDialog(parent), catalogue_(catalogue), openEditor_(std::move(openEditor)), setPanel_(std::move(setPanel)) {
   setObjectName(QStringLiteral("myfav"));
   setWindowTitle(QStringLiteral("My Favourites "));
   setModal(true);
@@ -65,7 +66,7 @@ Tmyfav::Tmyfav(int favouritesPage, const quill::TListTables& tables, quill::TOpe
     std::vector<quill::TGridColumn> columns = {{QStringLiteral("Title"), "titel", {}}};
     if (collection == sc::kConsole || collection == sc::kOwnBase)
       columns.push_back({QStringLiteral("System"), "system", {}});
-    if (TDataSource* source = tables_.FavouriteSource(collection)) {
+    if (TDataSource* source = quill::FavouriteSourceOf(catalogue_, collection)) {
       auto* model = new quill::TDatasetTableModel(source, columns, nullptr);
       grid->setModel(model);
       bridges_.push_back(model);
@@ -115,7 +116,7 @@ int Tmyfav::Page() const { return Pages->currentIndex() + 1; }
 
 int Tmyfav::Collection() const { return kCollections[Pages->currentIndex()]; }
 
-TZovuDevir* Tmyfav::Table() const { return tables_.FavouriteTable(Collection()); }
+TZovuDevir* Tmyfav::Table() const { return quill::FavouriteTableOf(catalogue_, Collection()); }
 
 void Tmyfav::ShowPage(int page) {
   if (page < 1 || page > 4) return;
@@ -148,7 +149,7 @@ void Tmyfav::RowSelected(TRowEvent event) {
 
 void Tmyfav::OpenEntry() {
   TZovuDevir* table = Table();
-  TZovuDevir* entry = tables_.EntryTable(Collection());
+  TZovuDevir* entry = quill::EntryTableOf(catalogue_, Collection());
   if (!table || !entry || !table->Active() || table->IsEmpty()) return;
   if (FieldText(*table, sc::field::kTitel).isEmpty()) return;
   const TField* idField = table->FindField(sc::field::kID);
@@ -159,7 +160,7 @@ void Tmyfav::OpenEntry() {
   quill::OpenEntryEditor(openEditor_, Collection(), id);
 }
 
-void Tmyfav::RemoveClick() { quill::RemoveCurrentFavourite(tables_, Collection()); }
+void Tmyfav::RemoveClick() { quill::RemoveCurrentFavourite(catalogue_, Collection()); }
 
 void Tmyfav::CloseClick() {
   if (setPanel_)

@@ -26,7 +26,7 @@ class Tmyfav : public QDialog {
 
   // favouritesPage: 1 PC-Cheats, 2 PC-Walkthroughs, 3 Console, 4 Own Base (anything else: 1).
   // setPanel writes the main window's status panels.
-  Tmyfav(int favouritesPage, const quill::TListTables& tables, quill::TOpenEditor openEditor, TSetPanel setPanel,
+  Tmyfav(int favouritesPage, quill::TCatalogue& catalogue, quill::TOpenEditor openEditor, TSetPanel setPanel,
          QWidget* parent = nullptr);
   ~Tmyfav() override;
 
@@ -51,7 +51,7 @@ class Tmyfav : public QDialog {
   int Collection() const;
   TZovuDevir* Table() const;
 
-  quill::TListTables tables_;
+  quill::TCatalogue& catalogue_;
   quill::TOpenEditor openEditor_;
   TSetPanel setPanel_;
   std::vector<QObject*> bridges_;

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 #include "app/data/FieldText.h"
 #include "app/platform/Guard.h"
 #include "engine/platform/FormatSettings.h"
@@ -49,13 +49,13 @@ QGroupBox* Group(const char* caption, QWidget* parent, QWidget* content) {
 
 }  // namespace
 
-Tpcfilter::Tpcfilter(int activeCollection, const quill::TListTables& tables, quill::TOpenEditor openEditor,
+Tpcfilter::Tpcfilter(int activeCollection, quill::TCatalogue& catalogue, quill::TOpenEditor openEditor,
                      QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("pcfilter"));
   setWindowTitle(QStringLiteral(" What's New Pussycat?"));
   setModal(true);
-  Results = new quill::TEntryResults(activeCollection, tables, std::move(openEditor), this, {100, 260, 50}, "Titel");
+  Results = new quill::TEntryResults(activeCollection, catalogue, std::move(openEditor), this, {100, 260, 50}, "Titel");
   Results->OnSelected = [this] { ShowDates(); };
   Results->AfterEditor = [this] { Results->Grid()->clearSelection(); };
 

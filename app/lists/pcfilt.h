@@ -20,7 +20,7 @@ class Tpcfilter : public QDialog {
 
  public:
   // activeCollection: 1, 2 or 6.
-  Tpcfilter(int activeCollection, const quill::TListTables& tables, quill::TOpenEditor openEditor,
+  Tpcfilter(int activeCollection, quill::TCatalogue& catalogue, quill::TOpenEditor openEditor,
             QWidget* parent = nullptr);
   ~Tpcfilter() override;
 

@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/AppTestSupport.h"
-#include "app/Unit1.h"
+#include "app/support/AppTestSupport.h"
+#include "app/main/MainWindow.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
 #include "engine/ZovuDevir.h"

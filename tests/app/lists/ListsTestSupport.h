@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "app/AppTestSupport.h"
-#include "app/Schema.h"
+#include "app/support/AppTestSupport.h"
+#include "app/catalogue/Schema.h"
+#include "app/catalogue/Catalogue.h"
 #include "app/lists/ListTables.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
-#include "engine/EasyDatabase.h"
 #include "engine/ZovuDevir.h"
 
 namespace liststest {
@@ -41,59 +41,13 @@ inline qc::Entry MakeEntry(qc::Collection c, const std::string& title, const QDa
   return e;
 }
 
-// The catalogue's tables on one database file, opened as the main window opens them.
-class TCatalogueTables {
- public:
-  explicit TCatalogueTables(const std::string& file) {
-    db.SetName("EasyDatabase1");
-    db.SetDatabaseName(quill::schema::kDatabaseName);
-    db.SetDatabaseFileName(file);
-    db.SetPassword(kPassword);
-    const struct {
-      TZovuDevir* t;
-      const char* name;
-      const char* indexName;
-      TDataSource* source;
-    } tables[] = {{&cheat, "cheat", nullptr, nullptr},         {&walk, "walk", nullptr, nullptr},
-                  {&konsole, "konsole", nullptr, nullptr},     {&own, "own", nullptr, nullptr},
-                  {&favorit, "favorit", "@titel", &dsFavorit}, {&favoritw, "favoritw", "@titel", &dsFavoritw},
-                  {&favoritc, "favoritc", "@titel", &dsFavoritc}, {&favorito, "favorito", "@titel", &dsFavorito}};
-    for (const auto& t : tables) {
-      t.t->SetName(t.name);
-      t.t->SetDatabaseName(quill::schema::kDatabaseName);
-      t.t->SetTableName(t.name);
-      if (t.indexName) t.t->SetIndexName(t.indexName);
-      else t.t->SetIndexFieldNames("Titel");
-      if (t.source) t.source->SetDataSet(t.t);
-      t.t->Open();
-    }
-  }
-  ~TCatalogueTables() {
-    for (TZovuDevir* t : {&cheat, &walk, &konsole, &own, &favorit, &favoritw, &favoritc, &favorito}) t->Close();
-    db.Close();
-  }
-
-  quill::TListTables Tables() {
-    quill::TListTables t;
-    t.cheat = &cheat;
-    t.walk = &walk;
-    t.konsole = &konsole;
-    t.own = &own;
-    t.favorit = &favorit;
-    t.favoritw = &favoritw;
-    t.favoritc = &favoritc;
-    t.favorito = &favorito;
-    t.favoritSource = &dsFavorit;
-    t.favoritwSource = &dsFavoritw;
-    t.favoritcSource = &dsFavoritc;
-    t.favoritoSource = &dsFavorito;
-    return t;
-  }
-
-  TEasyDatabase db;
-  TZovuDevir cheat, walk, konsole, own, favorit, favoritw, favoritc, favorito;
-  TDataSource dsFavorit, dsFavoritw, dsFavoritc, dsFavorito;
-};
+// The catalogue on one database file, opened as the program opens it.
+inline std::unique_ptr<quill::TCatalogue> OpenCatalogue(const std::string& file) {
+  auto catalogue = std::make_unique<quill::TCatalogue>();
+  catalogue->SetFile(file, kPassword);
+  EXPECT_TRUE(catalogue->Open());
+  return catalogue;
+}
 
 // Writes the entries into folder/quillrun.edb.
 inline std::string WriteCatalogue(const quilltest::TempFolder& folder, const std::vector<qc::Entry>& entries) {

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <map>
 
-#include "app/EntryCommands.h"
+#include "app/editing/EntryCommands.h"
 #include "app/lists/FavouriteCommands.h"
 #include "app/lists/ListsTestSupport.h"
 #include "app/lists/myfavo.h"
@@ -34,14 +34,14 @@ class Favourites : public ::testing::Test {
       beta.favorit = 1;
       entries.push_back(beta);
     }
-    tables_ = std::make_unique<liststest::TCatalogueTables>(liststest::WriteCatalogue(folder_, entries));
+    cat_ = liststest::OpenCatalogue(liststest::WriteCatalogue(folder_, entries));
   }
 
   // The invariant over one collection: one row per favourite entry, none for any other id.
   void ExpectInvariant(int collection, const char* step) {
-    const quill::TListTables t = tables_->Tables();
-    TZovuDevir& entry = *t.EntryTable(collection);
-    TZovuDevir& fav = *t.FavouriteTable(collection);
+    quill::TCatalogue& t = *cat_;
+    TZovuDevir& entry = *quill::EntryTableOf(t, collection);
+    TZovuDevir& fav = *quill::FavouriteTableOf(t, collection);
     std::map<int, int> favorit, rows;
     for (entry.First(); !entry.Eof(); entry.Next())
       favorit[entry.FieldByName("id")->AsInteger()] = entry.FieldByName("favorit")->AsInteger();
@@ -60,17 +60,17 @@ class Favourites : public ::testing::Test {
   }
 
   int Favorit(int collection, int id) {
-    TZovuDevir& entry = *tables_->Tables().EntryTable(collection);
+    TZovuDevir& entry = *quill::EntryTableOf(*cat_, collection);
     return quill::LocateId(entry, "id", id) ? entry.FieldByName("favorit")->AsInteger() : -1;
   }
 
   quilltest::MessageRecorder boxes_;
   quilltest::TempFolder folder_;
-  std::unique_ptr<liststest::TCatalogueTables> tables_;
+  std::unique_ptr<quill::TCatalogue> cat_;
 };
 
 TEST_F(Favourites, PopupCommandsKeepOneRowExactlyWhileFavoritIsOne) {
-  const quill::TListTables t = tables_->Tables();
+  quill::TCatalogue& t = *cat_;
   for (int c : kCollections) {
     TEasyQuery browse;
     Browse(browse, c, 1);
@@ -86,7 +86,7 @@ TEST_F(Favourites, PopupCommandsKeepOneRowExactlyWhileFavoritIsOne) {
 
     // Deleting a favourite entry takes its row along.
     ASSERT_EQ(quill::SetBrowseRowFavourite(t, c, browse, true), TFavouriteResult::Changed);
-    quill::TEntryTables cascade{t.EntryTable(c), nullptr, nullptr, t.FavouriteTable(c)};
+    quill::TEntryTables cascade{quill::EntryTableOf(t, c), nullptr, nullptr, quill::FavouriteTableOf(t, c)};
     ASSERT_TRUE(quill::DeleteEntryCascade(cascade, TVariant(1)));
     ExpectInvariant(c, "delete entry");
     // The browse row of the deleted entry: nothing to add or remove, nothing written.
@@ -99,7 +99,7 @@ TEST_F(Favourites, PopupCommandsKeepOneRowExactlyWhileFavoritIsOne) {
 }
 
 TEST_F(Favourites, WindowRemovesTheShownFavouriteOnly) {
-  const quill::TListTables t = tables_->Tables();
+  quill::TCatalogue& t = *cat_;
   std::vector<QStringList> panels(3);
   auto setPanel = [&](int panel, const QString& text) { panels[size_t(panel)] << text; };
   {
@@ -111,7 +111,7 @@ TEST_F(Favourites, WindowRemovesTheShownFavouriteOnly) {
   Tmyfav window(3, t, [&](int, int id) { opened.push_back(id); }, setPanel);
   EXPECT_EQ(window.Page(), 3);
   ASSERT_EQ(window.Grids[2]->model()->rowCount(), 2);
-  ASSERT_TRUE(tables_->favoritc.Locate("ID", TVariant(1), 0));
+  ASSERT_TRUE(cat_->favoritc.Locate("ID", TVariant(1), 0));
   window.RowSelected(Tmyfav::TRowEvent::Click);
   EXPECT_EQ(panels[1].last(), QStringLiteral("Alpha 3"));
   EXPECT_EQ(panels[0].last(), QStringLiteral("Favorit 1 / 2"));
@@ -125,15 +125,15 @@ TEST_F(Favourites, WindowRemovesTheShownFavouriteOnly) {
   ExpectInvariant(6, "window remove");
 
   // A row whose entry was deleted behind its back: it opens nothing, and remove takes it away.
-  ASSERT_TRUE(quill::LocateId(tables_->own, "id", 2));
-  tables_->own.Delete();
+  ASSERT_TRUE(quill::LocateId(cat_->own, "id", 2));
+  cat_->own.Delete();
   window.ShowPage(4);
-  ASSERT_TRUE(tables_->favorito.Locate("ID", TVariant(2), 0));
+  ASSERT_TRUE(cat_->favorito.Locate("ID", TVariant(2), 0));
   window.OpenEntry();
   EXPECT_EQ(opened, std::vector<int>{1});
   window.RemoveClick();
   ExpectInvariant(9, "orphan removed");
-  EXPECT_EQ(tables_->favorito.RecordCount(), 0);
+  EXPECT_EQ(cat_->favorito.RecordCount(), 0);
   // Removing from the empty page does nothing.
   window.RemoveClick();
   ExpectInvariant(9, "empty page");

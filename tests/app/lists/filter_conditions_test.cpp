@@ -41,11 +41,11 @@ class FilterConditions : public ::testing::Test {
  protected:
   void SetUp() override {
     quilltest::App();
-    tables_ = std::make_unique<liststest::TCatalogueTables>(liststest::WriteStarterCatalogue(folder_));
+    cat_ = liststest::OpenCatalogue(liststest::WriteStarterCatalogue(folder_));
   }
   quilltest::MessageRecorder boxes_;
   quilltest::TempFolder folder_;
-  std::unique_ptr<liststest::TCatalogueTables> tables_;
+  std::unique_ptr<quill::TCatalogue> cat_;
 };
 
 TEST_F(FilterConditions, ListsWhatTheTextFilesHold) {
@@ -62,7 +62,7 @@ TEST_F(FilterConditions, ListsWhatTheTextFilesHold) {
   for (const auto& [collection, file] : {std::pair{1, "cheat.txt"}, std::pair{2, "walk.txt"}, std::pair{6, "konsole.txt"}}) {
     const std::vector<TRecord> records = liststest::ReadDataFile(file);
     ASSERT_FALSE(records.empty()) << file;
-    TSortby window(collection, tables_->Tables(), {});
+    TSortby window(collection, *cat_, {});
     for (const auto& [condition, keep] : conditions) {
       window.ConditionButtons[size_t(condition)]->click();
       const QStringList titles = Titles(window.Results->Grid());
@@ -86,7 +86,7 @@ TEST_F(FilterConditions, ListsWhatTheTextFilesHold) {
 TEST_F(FilterConditions, NoRatingEmptiesTheListAndStopsTheGrid) {
   const std::vector<TRecord> walks = liststest::ReadDataFile("walk.txt");
   std::vector<int> opened;
-  TSortby window(2, tables_->Tables(), [&](int, int id) { opened.push_back(id); });
+  TSortby window(2, *cat_, [&](int, int id) { opened.push_back(id); });
   QTableView* grid = window.Results->Grid();
   window.Rating->setCurrentIndex(3);  // "3 - Three stars"
   EXPECT_EQ(Sorted(Titles(grid)), Expected(walks, [](const TRecord& r) { return Value(r, "rate", "0") == "3"; }));
@@ -107,7 +107,7 @@ TEST_F(FilterConditions, NoRatingEmptiesTheListAndStopsTheGrid) {
 
 TEST_F(FilterConditions, ConsoleEntryWithPictureOpensTheConsoleEditor) {
   std::vector<std::pair<int, int>> opened;
-  TSortby window(6, tables_->Tables(), [&](int collection, int id) { opened.emplace_back(collection, id); });
+  TSortby window(6, *cat_, [&](int collection, int id) { opened.emplace_back(collection, id); });
   window.ConditionButtons[size_t(TCondition::WithPicture)]->click();
   QTableView* grid = window.Results->Grid();
   ASSERT_GT(grid->model()->rowCount(), 0) << "the starter catalogue has console entries with pictures";
@@ -118,7 +118,7 @@ TEST_F(FilterConditions, ConsoleEntryWithPictureOpensTheConsoleEditor) {
   window.Results->OpenEntry(grid->currentIndex());
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], std::make_pair(6, id));
-  EXPECT_EQ(tables_->konsole.FieldByName("id")->AsInteger(), id);  // the entry table stands on it
+  EXPECT_EQ(cat_->konsole.FieldByName("id")->AsInteger(), id);  // the entry table stands on it
   EXPECT_EQ(window.Results->Query().FieldByName("id")->AsInteger(), id);
 }
 

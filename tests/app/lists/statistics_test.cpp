@@ -20,20 +20,20 @@ class Statistics : public ::testing::Test {
  protected:
   void SetUp() override {
     quilltest::App();
-    tables_ = std::make_unique<liststest::TCatalogueTables>(liststest::WriteStarterCatalogue(folder_));
+    cat_ = liststest::OpenCatalogue(liststest::WriteStarterCatalogue(folder_));
   }
   std::unique_ptr<Tcheatstats> Open() {
-    return std::make_unique<Tcheatstats>(tables_->cheat, tables_->walk, tables_->own, "quillrun");
+    return std::make_unique<Tcheatstats>(*cat_);
   }
   void AddConsole(const char* title, const char* system) {
-    tables_->konsole.Append();
-    tables_->konsole.FieldByName("Titel")->SetAsString(title);
-    tables_->konsole.FieldByName("System")->SetAsString(system);
-    tables_->konsole.Post();
+    cat_->konsole.Append();
+    cat_->konsole.FieldByName("Titel")->SetAsString(title);
+    cat_->konsole.FieldByName("System")->SetAsString(system);
+    cat_->konsole.Post();
   }
   quilltest::MessageRecorder boxes_;
   quilltest::TempFolder folder_;
-  std::unique_ptr<liststest::TCatalogueTables> tables_;
+  std::unique_ptr<quill::TCatalogue> cat_;
 };
 
 TEST_F(Statistics, CountsTheCatalogueAndFollowsNewEntries) {

@@ -44,11 +44,11 @@ class WhatsNew : public ::testing::Test {
                   MakeEntry(Collection::Konsole, "Wii Updated", old, today, "Wii"),
                   MakeEntry(Collection::Konsole, "Wii Never", old, std::nullopt, "Wii"),
                   MakeEntry(Collection::Own, "Own Today", today, std::nullopt, "PC")});
-    tables_ = std::make_unique<liststest::TCatalogueTables>(file_);
+    cat_ = liststest::OpenCatalogue(file_);
   }
 
   QStringList List(int collection, TNewsKind kind, const QDate& from, const char* system = "All Systems") {
-    Tpcfilter window(collection, tables_->Tables(), {});
+    Tpcfilter window(collection, *cat_, {});
     window.DateEdit1->setDate(from);
     window.SystemList->setCurrentText(QString::fromLatin1(system));
     window.Run(kind);
@@ -58,7 +58,7 @@ class WhatsNew : public ::testing::Test {
   quilltest::MessageRecorder boxes_;
   quilltest::TempFolder folder_;
   std::string file_;
-  std::unique_ptr<liststest::TCatalogueTables> tables_;
+  std::unique_ptr<quill::TCatalogue> cat_;
 };
 
 TEST_F(WhatsNew, ListsEntriesAddedOrUpdatedSinceTheDay) {
@@ -96,7 +96,7 @@ TEST_F(WhatsNew, ListsEntriesAddedOrUpdatedSinceTheDay) {
 }
 
 TEST_F(WhatsNew, OpeningShowsTodayAndTheCollection) {
-  Tpcfilter pc(1, tables_->Tables(), {});
+  Tpcfilter pc(1, *cat_, {});
   EXPECT_EQ(pc.DateEdit1->date(), QDate::currentDate());
   EXPECT_EQ(pc.DayNumber->text(), QString::number(quill::DayNumberOf(QDate::currentDate())));
   EXPECT_EQ(pc.Statement(TNewsKind::Added),
@@ -105,7 +105,7 @@ TEST_F(WhatsNew, OpeningShowsTodayAndTheCollection) {
   EXPECT_FALSE(pc.Results->TitleGrid->isHidden());
   EXPECT_TRUE(pc.Results->ConsoleGrid->isHidden());
 
-  Tpcfilter console(6, tables_->Tables(), {});
+  Tpcfilter console(6, *cat_, {});
   EXPECT_FALSE(console.ChooseSystem->isHidden());
   EXPECT_EQ(console.SystemList->currentText(), QStringLiteral("All Systems"));
   EXPECT_EQ(console.SystemList->count(), 18);
@@ -113,7 +113,7 @@ TEST_F(WhatsNew, OpeningShowsTodayAndTheCollection) {
 }
 
 TEST_F(WhatsNew, RowShowsItsDatesAndSystem) {
-  Tpcfilter window(6, tables_->Tables(), {});
+  Tpcfilter window(6, *cat_, {});
   QTableView* grid = window.Results->Grid();
   // Before a list has run, a click does nothing.
   window.Results->RowSelected(grid->model()->index(0, 0));
@@ -132,7 +132,7 @@ TEST_F(WhatsNew, RowShowsItsDatesAndSystem) {
   EXPECT_EQ(window.UpdateValue->text(), QStringLiteral("NoUpdate"));
   EXPECT_EQ(window.EditValue->text(), QStringLiteral("Noedit"));
 
-  Tpcfilter walk(2, tables_->Tables(), {});
+  Tpcfilter walk(2, *cat_, {});
   walk.Run(TNewsKind::Added);
   ASSERT_EQ(walk.Results->Grid()->model()->rowCount(), 1);
   walk.Results->RowSelected(walk.Results->Grid()->model()->index(0, 0));
@@ -143,7 +143,7 @@ TEST_F(WhatsNew, RowShowsItsDatesAndSystem) {
 
 TEST_F(WhatsNew, OpensTheEditorOfAnEntryThatIsStillThere) {
   std::vector<std::pair<int, int>> opened;
-  Tpcfilter window(1, tables_->Tables(), [&](int collection, int id) { opened.emplace_back(collection, id); });
+  Tpcfilter window(1, *cat_, [&](int collection, int id) { opened.emplace_back(collection, id); });
   QTableView* grid = window.Results->Grid();
   window.Results->OpenEntry(grid->model()->index(0, 0));  // nothing has run yet
   EXPECT_TRUE(opened.empty());
@@ -160,16 +160,16 @@ TEST_F(WhatsNew, OpensTheEditorOfAnEntryThatIsStillThere) {
   EXPECT_EQ(window.Results->Query().FieldByName("id")->AsInteger(), 2);
 
   // The entry is deleted through another window: its row opens nothing and changes nothing.
-  ASSERT_TRUE(quill::LocateId(tables_->cheat, "id", 2));
-  tables_->cheat.Delete();
-  const int before = tables_->cheat.RecordCount();
+  ASSERT_TRUE(quill::LocateId(cat_->cheat, "id", 2));
+  cat_->cheat.Delete();
+  const int before = cat_->cheat.RecordCount();
   window.Results->OpenEntry(grid->currentIndex());
   EXPECT_EQ(opened.size(), 1u);
-  EXPECT_EQ(tables_->cheat.RecordCount(), before);
+  EXPECT_EQ(cat_->cheat.RecordCount(), before);
   EXPECT_TRUE(boxes_.messages.isEmpty());
 
   // Without an editor a clear message says so.
-  Tpcfilter noEditor(1, tables_->Tables(), {});
+  Tpcfilter noEditor(1, *cat_, {});
   noEditor.Run(TNewsKind::Added);
   noEditor.Results->OpenEntry(noEditor.Results->Grid()->model()->index(0, 0));
   EXPECT_EQ(boxes_.messages.size(), 1);
