@@ -160,7 +160,9 @@ void Tmyfav::OpenEntry() {
   quill::OpenEntryEditor(openEditor_, Collection(), id);
 }
 
-void Tmyfav::RemoveClick() { quill::RemoveCurrentFavourite(catalogue_, Collection()); }
+void Tmyfav::RemoveClick() {
+  if (quill::RemoveCurrentFavourite(catalogue_, Collection()) == quill::TFavouriteResult::Changed) catalogue_.Commit();
+}
 
 void Tmyfav::CloseClick() {
   if (setPanel_)
