@@ -1,6 +1,7 @@
 #include "app/lists/loglist.h"
 
 #include <QFile>
+#include <QTextDocument>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,25 +32,14 @@ Tlogliste::Tlogliste(const QString& programFolder, QWidget* parent) : QDialog(pa
   fixed.setStyleHint(QFont::TypeWriter);
   Memo1->setFont(fixed);
   {
-    // The column headings stand above the log's columns: "  " date "   |  " time "   |  " seconds.
-    auto* headings = new QWidget(box);
-    auto* h = new QHBoxLayout(headings);
-    h->setContentsMargins(4, 0, 0, 0);
-    const QFontMetrics metrics(fixed);
-    const int column = metrics.horizontalAdvance(QLatin1Char('0'));
-    const struct {
-      const char* caption;
-      int characters;
-    } columns[] = {{"Date", 15}, {"Clock", 16}, {"Time/ s", 0}};
-    for (const auto& c : columns) {
-      auto* label = new QLabel(QString::fromLatin1(c.caption), headings);
-      QFont bold = label->font();
-      bold.setBold(true);
-      label->setFont(bold);
-      if (c.characters) label->setFixedWidth(c.characters * column);
-      h->addWidget(label);
-    }
-    h->addStretch(1);
+    // The column headings stand above the log's columns ("  " date "   |  " time "   |  "
+    // seconds): the same fixed font, padded to the columns, indented like the memo's text.
+    auto* headings = new QLabel(QStringLiteral("  Date          Clock          Time/ s"), box);
+    QFont bold = fixed;
+    bold.setBold(true);
+    headings->setFont(bold);
+    const int indent = Memo1->frameWidth() + static_cast<int>(Memo1->document()->documentMargin());
+    headings->setContentsMargins(indent, 0, 0, 0);
     l->addWidget(headings);
   }
   l->addWidget(Memo1, 1);

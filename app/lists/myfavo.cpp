@@ -72,7 +72,7 @@ Tmyfav::Tmyfav(int favouritesPage, quill::TCatalogue& catalogue, quill::TOpenEdi
       bridges_.push_back(model);
       bridges_.push_back(new quill::TDatasetCursorLink(source, grid, nullptr));
     }
-    if (columns.size() > 1) grid->setColumnWidth(0, 250);
+    if (columns.size() > 1) grid->setColumnWidth(0, 240);
     grid->installEventFilter(this);
     connect(grid, &QAbstractItemView::clicked, this,
             [this] { quill::RunGuarded([this] { RowSelected(TRowEvent::Click); }); });
@@ -84,8 +84,9 @@ Tmyfav::Tmyfav(int favouritesPage, quill::TCatalogue& catalogue, quill::TOpenEdi
 
     auto* side = new QVBoxLayout;
     auto* picture = new QLabel(page);
-    picture->setPixmap(quill::SplashPicture(QSize(150, 90)));
-    picture->setFixedSize(150, 90);
+    picture->setPixmap(
+        quill::SplashPicture(QSize(300, 150)).scaled(150, 75, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setFixedSize(150, 75);
     side->addWidget(picture);
     auto* note = new QPlainTextEdit(QString::fromLatin1(kNote), page);
     note->setReadOnly(true);
@@ -100,7 +101,7 @@ Tmyfav::Tmyfav(int favouritesPage, quill::TCatalogue& catalogue, quill::TOpenEdi
   }
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(Pages);
-  setFixedSize(560, 380);
+  setFixedSize(680, 400);
 
   ShowPage(favouritesPage >= 1 && favouritesPage <= 4 ? favouritesPage : 1);
   connect(Pages, &QTabWidget::currentChanged, this,
