@@ -122,6 +122,7 @@ void OpenFavourites(TForm1& form) {
   form.FavouritesPage = FavouritesPageOf(form.ActiveCollection);
   Tmyfav window(form.FavouritesPage, form.Catalogue(), form.OpenEditor,
                 [&form](int panel, const QString& text) { form.SetPanelText(panel, text); }, &form);
+  window.ChangesAllowed = [&form] { return !form.SearchRunning(); };
   window.exec();
 }
 

@@ -162,6 +162,7 @@ void Tmyfav::OpenEntry() {
 }
 
 void Tmyfav::RemoveClick() {
+  if (ChangesAllowed && !ChangesAllowed()) return;
   if (quill::RemoveCurrentFavourite(catalogue_, Collection()) == quill::TFavouriteResult::Changed) catalogue_.Commit();
 }
 

@@ -43,6 +43,9 @@ class Tmyfav : public QDialog {
   void OpenEntry();
   void RemoveClick();
   void CloseClick();
+  // Asked before a remove changes the tables; empty: always allowed. The main window refuses
+  // while a search walks the entry tables.
+  std::function<bool()> ChangesAllowed;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
