@@ -75,6 +75,21 @@ TEST_F(Statistics, CountsTheCatalogueAndFollowsNewEntries) {
   EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
 }
 
+TEST(StatisticsWindow, EmptyConsoleTableCountsNothingThere) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  quilltest::TempFolder folder;
+  const QDate day(2007, 1, 2);
+  auto catalogue = liststest::OpenCatalogue(liststest::WriteCatalogue(
+      folder, {liststest::MakeEntry(liststest::qc::Collection::Cheat, "Barrage", day),
+               liststest::MakeEntry(liststest::qc::Collection::Own, "Notes", day, std::nullopt, "PC")}));
+  Tcheatstats window(*catalogue);
+  EXPECT_EQ(window.Number("Console"), QStringLiteral("0"));
+  for (int n : window.Figures().bySystem) EXPECT_EQ(n, 0);
+  EXPECT_EQ(window.Number("Total Cheats"), QStringLiteral("2"));
+  EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" / ").toStdString();
+}
+
 TEST(HistoryLogWindow, SumsTheReadableLinesAndNamesTheDamagedOne) {
   quilltest::App();
   quilltest::TempFolder folder;
