@@ -4,6 +4,7 @@
 
 #include "app/catalogue/Schema.h"
 #include "app/browse/TitleFilter.h"
+#include "app/lists/FavouriteRows.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
 #include "engine/EDataSet.h"
@@ -45,7 +46,9 @@ bool DeleteEntryCascade(const TEntryTables& tables, const TVariant& id) {
   if (!entry.Active() || !entry.Locate(sc::field::kId, id, 0) || !SameId(entry, sc::field::kId, id)) return false;
   DeleteRowsWithId(tables.pictures, sc::field::kID, id);
   DeleteRowsWithId(tables.files, sc::field::kId, id);
-  DeleteRowsWithId(tables.favourites, sc::field::kID, id);
+  // The entry goes, so its favourite row goes with it (the one place that keeps those rows).
+  if (tables.favourites && tables.favourites->Active())
+    SyncFavouriteRow({tables.entry, tables.favourites, false}, id, std::string(), std::string(), false);
   // The detail deletes may have moved the entry table: find the entry again before deleting it.
   if (!entry.Locate(sc::field::kId, id, 0) || !SameId(entry, sc::field::kId, id)) return false;
   entry.Delete();

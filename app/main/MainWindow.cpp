@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/lists/ListCommands.h"
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
 #include "app/main/InfoForm.h"
@@ -169,6 +170,7 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
   }
   GridLinks->viewport()->setMouseTracking(true);  // a moving mouse updates the Links status bar
   WireEntryCommands();
+  quill::WireListCommands(*this);
   FormCreate(splash);
 }
 

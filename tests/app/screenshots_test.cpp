@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTableView>
@@ -15,6 +19,11 @@
 #include "app/main/MainWindow.h"
 #include "app/export/TextExport.h"
 #include "app/export/LargeView.h"
+#include "app/lists/Unit5.h"
+#include "app/lists/cheatstats.h"
+#include "app/lists/loglist.h"
+#include "app/lists/myfavo.h"
+#include "app/lists/pcfilt.h"
 #include "app/platform/TextCodec.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
@@ -24,6 +33,56 @@ namespace {
 namespace qc = quill::catalogue;
 
 constexpr char kPassword[] = "screenshot-pw";
+
+// The list windows on the starter catalogue: what's new, filter condition and its help,
+// favourites, history log and statistics, each with something listed.
+void ShootListWindows(TForm1& form, const QString& folder, const QString& out) {
+  const auto shoot = [&out](QWidget& w, const char* name) {
+    w.show();
+    QApplication::processEvents();
+    if (!out.isEmpty()) EXPECT_TRUE(w.grab().save(out + QLatin1Char('/') + QLatin1String(name)));
+    w.close();
+  };
+  {
+    Tpcfilter news(6, form.Catalogue(), {}, &form);
+    news.DateEdit1->setDate(QDate(2006, 1, 1));
+    news.Run(quill::TNewsKind::Added);
+    QTableView* grid = news.Results->Grid();
+    EXPECT_GT(grid->model()->rowCount(), 0);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    news.Results->RowSelected(grid->currentIndex());
+    shoot(news, "whatsnew.png");
+  }
+  {
+    TSortby filter(1, form.Catalogue(), {}, &form);
+    filter.ConditionButtons[1]->click();
+    QTableView* grid = filter.Results->Grid();
+    EXPECT_GT(grid->model()->rowCount(), 0);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    filter.Results->RowSelected(grid->currentIndex());
+    shoot(filter, "filtercondition.png");
+    TFilterInfo info(&filter);
+    shoot(info, "filterinfo.png");
+  }
+  {
+    Tmyfav favourites(3, form.Catalogue(), {}, {}, &form);
+    EXPECT_GT(favourites.Grids[2]->model()->rowCount(), 0);
+    shoot(favourites, "favourites.png");
+  }
+  {
+    QFile log(folder + QStringLiteral("cheatlog.txt"));
+    EXPECT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("  07.02.01   |  10:00:00   |  10\r\n  07.02.02   |  11:00:00   |  20\r\n  07.02.03   |  12:00:00   |  30\r\n");
+    log.close();
+    Tlogliste history(folder, &form);
+    history.SumButton->click();
+    shoot(history, "historylog.png");
+  }
+  {
+    Tcheatstats stats(form.Catalogue(), &form);
+    shoot(stats, "statistics.png");
+  }
+}
 
 TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
   quilltest::App();
@@ -81,6 +140,8 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
     }
     view.close();
   }
+
+  ShootListWindows(*form, folder.path(), out);
 
   form->close();
   form.reset();
