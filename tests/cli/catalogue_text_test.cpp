@@ -478,7 +478,7 @@ TEST_F(StarterCatalogue, ReadsWithoutProblems) {
 }
 
 TEST_F(StarterCatalogue, HasTheRequiredSize) {
-  EXPECT_GE(cat().cheat.size(), 120u);
+  EXPECT_GE(cat().cheat.size(), 180u);
   EXPECT_GE(cat().konsole.size(), 120u);
   EXPECT_GE(cat().own.size(), 3u);
   EXPECT_GE(cat().updates.size(), 3u);
@@ -641,9 +641,10 @@ TEST_F(StarterCatalogue, AddressesAreReservedOnly) {
 }
 
 TEST_F(StarterCatalogue, ShippedDatesAreBeforeAddedByUpdatesAndUsers) {
-  // Entries shipped with the release were added before it; every date lies in the edition's span.
+  // Entries shipped with the release were added before it; the monthly updates and the user's
+  // own additions follow it, up to the last year the editors offer.
   const qc::Date release{2007, 1, 15};
-  const qc::Date last{2007, 12, 31};
+  const qc::Date last{2011, 12, 31};
   for (const qc::Entry* e : allEntries()) {
     SCOPED_TRACE(e->titel);
     if (e->collection != Collection::Own && e->flag == 1) {
