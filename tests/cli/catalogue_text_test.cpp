@@ -483,12 +483,12 @@ TEST_F(StarterCatalogue, HasTheRequiredSize) {
   EXPECT_GE(cat().own.size(), 3u);
   EXPECT_GE(cat().updates.size(), 3u);
 
-  // Twenty walkthroughs of several screens (about 25 lines each), a few KB each.
-  ASSERT_GE(cat().walk.size(), 20u);
+  // Forty walkthroughs of several screens (60 lines or more each), a few KB each.
+  ASSERT_GE(cat().walk.size(), 40u);
   for (const auto& w : cat().walk) {
     SCOPED_TRACE(w.titel);
     auto lines = std::count(w.text.begin(), w.text.end(), '\n') + 1;
-    EXPECT_GE(lines, 50);
+    EXPECT_GE(lines, 60);
     EXPECT_GE(w.text.size(), 1500u);
     EXPECT_LE(w.text.size(), 10000u);
   }
