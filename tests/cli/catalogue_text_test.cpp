@@ -479,7 +479,7 @@ TEST_F(StarterCatalogue, ReadsWithoutProblems) {
 
 TEST_F(StarterCatalogue, HasTheRequiredSize) {
   EXPECT_GE(cat().cheat.size(), 180u);
-  EXPECT_GE(cat().konsole.size(), 120u);
+  EXPECT_GE(cat().konsole.size(), 200u);
   EXPECT_GE(cat().own.size(), 3u);
   EXPECT_GE(cat().updates.size(), 3u);
 
@@ -493,11 +493,11 @@ TEST_F(StarterCatalogue, HasTheRequiredSize) {
     EXPECT_LE(w.text.size(), 10000u);
   }
 
-  // Every console system has several entries.
+  // Every console system has at least eight entries.
   for (const auto& system : qc::consoleSystems()) {
     auto n = std::count_if(cat().konsole.begin(), cat().konsole.end(),
                            [&](const qc::Entry& e) { return e.system == system; });
-    EXPECT_GE(n, 5) << system;
+    EXPECT_GE(n, 8) << system;
   }
 
   // Links in every category; the options rows 1 to 26.
