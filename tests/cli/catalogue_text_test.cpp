@@ -478,26 +478,27 @@ TEST_F(StarterCatalogue, ReadsWithoutProblems) {
 }
 
 TEST_F(StarterCatalogue, HasTheRequiredSize) {
-  EXPECT_GE(cat().cheat.size(), 120u);
-  EXPECT_GE(cat().konsole.size(), 120u);
-  EXPECT_GE(cat().own.size(), 3u);
+  EXPECT_GE(cat().cheat.size(), 180u);
+  EXPECT_GE(cat().konsole.size(), 200u);
+  EXPECT_GE(cat().own.size(), 10u);
+  EXPECT_GE(cat().links.size(), 20u);
   EXPECT_GE(cat().updates.size(), 3u);
 
-  // Twenty walkthroughs of several screens (about 25 lines each), a few KB each.
-  ASSERT_GE(cat().walk.size(), 20u);
+  // Forty walkthroughs of several screens (60 lines or more each), a few KB each.
+  ASSERT_GE(cat().walk.size(), 40u);
   for (const auto& w : cat().walk) {
     SCOPED_TRACE(w.titel);
     auto lines = std::count(w.text.begin(), w.text.end(), '\n') + 1;
-    EXPECT_GE(lines, 50);
+    EXPECT_GE(lines, 60);
     EXPECT_GE(w.text.size(), 1500u);
     EXPECT_LE(w.text.size(), 10000u);
   }
 
-  // Every console system has several entries.
+  // Every console system has at least eight entries.
   for (const auto& system : qc::consoleSystems()) {
     auto n = std::count_if(cat().konsole.begin(), cat().konsole.end(),
                            [&](const qc::Entry& e) { return e.system == system; });
-    EXPECT_GE(n, 5) << system;
+    EXPECT_GE(n, 8) << system;
   }
 
   // Links in every category; the options rows 1 to 26.
@@ -548,6 +549,70 @@ TEST_F(StarterCatalogue, UsesEveryKindOfValue) {
     }
     for (const auto& f : e->files) EXPECT_LE(f.bytes.size(), 4096u) << e->titel;
   }
+}
+
+TEST_F(StarterCatalogue, ExercisesEveryFlagAndDetailPath) {
+  // Each collection holds entries with only a note, only a picture, both, stored files and game
+  // links, so every branch of the detail strip and of the attachment windows shows real rows.
+  for (Collection c : {Collection::Cheat, Collection::Walk, Collection::Konsole,
+                       Collection::Own}) {
+    SCOPED_TRACE(qc::collectionTable(c));
+    const auto& es = cat().entries(c);
+    auto some = [&](auto pred) { return std::any_of(es.begin(), es.end(), pred); };
+    EXPECT_TRUE(some([](const qc::Entry& e) { return !e.note.empty() && !e.picture; }));
+    EXPECT_TRUE(some([](const qc::Entry& e) { return e.note.empty() && e.picture; }));
+    EXPECT_TRUE(some([](const qc::Entry& e) { return !e.note.empty() && e.picture; }));
+    EXPECT_TRUE(some([](const qc::Entry& e) { return !e.files.empty(); }));
+    EXPECT_TRUE(some([](const qc::Entry& e) { return !e.gamelinks.empty(); }));
+    EXPECT_TRUE(some([](const qc::Entry& e) { return e.edate.has_value(); }));
+    EXPECT_TRUE(some([](const qc::Entry& e) {
+      return e.note.empty() && !e.picture && e.files.empty() && e.gamelinks.empty();
+    }));
+    if (c != Collection::Own) {
+      // Updated and edited, updated only, neither: the strip's "NoUpdate" and "Noedit" texts.
+      EXPECT_TRUE(some([](const qc::Entry& e) { return e.udate && e.edate; }));
+      EXPECT_TRUE(some([](const qc::Entry& e) { return e.udate && !e.edate; }));
+      EXPECT_TRUE(some([](const qc::Entry& e) { return !e.udate && !e.edate; }));
+    }
+  }
+  auto all = allEntries();
+  auto some = [&](auto pred) { return std::any_of(all.begin(), all.end(), pred); };
+  EXPECT_TRUE(some([](const qc::Entry* e) { return e->files.size() > 1; }));
+  EXPECT_TRUE(some([](const qc::Entry* e) { return e->gamelinks.size() > 1; }));
+  std::set<int> rates;
+  for (const qc::Entry* e : all) rates.insert(e->rate);
+  EXPECT_EQ(rates, (std::set<int>{0, 1, 2, 3, 4, 5}));
+
+  // Every kind in the console and own collections; the own base's systems beyond the consoles.
+  const std::set<std::string> kinds{"Cheat", "Hint", "Tip", "Walkthrough"};
+  for (Collection c : {Collection::Konsole, Collection::Own}) {
+    std::set<std::string> seen;
+    for (const auto& e : cat().entries(c)) seen.insert(e.art);
+    EXPECT_EQ(seen, kinds) << qc::collectionTable(c);
+  }
+  std::set<std::string> ownSystems;
+  for (const auto& e : cat().own) ownSystems.insert(e.system);
+  for (const char* system : {"Atari", "PC", "Walk"}) EXPECT_TRUE(ownSystems.count(system)) << system;
+  const auto& consoles = qc::consoleSystems();
+  EXPECT_TRUE(std::any_of(ownSystems.begin(), ownSystems.end(), [&](const std::string& s) {
+    return std::find(consoles.begin(), consoles.end(), s) != consoles.end();
+  }));
+
+  // Links with and without a logo, a mail address and notes.
+  const auto& ls = cat().links;
+  auto link = [&](auto pred) { return std::any_of(ls.begin(), ls.end(), pred); };
+  EXPECT_TRUE(link([](const qc::Link& l) { return l.graphicflag == 1; }));
+  EXPECT_TRUE(link([](const qc::Link& l) { return l.graphicflag == 0; }));
+  EXPECT_TRUE(link([](const qc::Link& l) { return !l.email.empty(); }));
+  EXPECT_TRUE(link([](const qc::Link& l) { return l.email.empty(); }));
+  EXPECT_TRUE(link([](const qc::Link& l) { return l.text.empty(); }));
+}
+
+TEST_F(StarterCatalogue, TitlesSpanTheYearList) {
+  // Every year the editors offer, 1980 to 2011, is the year of at least one game.
+  std::set<int> years;
+  for (const qc::Entry* e : allEntries()) years.insert(e->year);
+  for (int year = 1980; year <= 2011; ++year) EXPECT_TRUE(years.count(year)) << year;
 }
 
 TEST_F(StarterCatalogue, TitlesExerciseTheFilters) {
@@ -641,9 +706,10 @@ TEST_F(StarterCatalogue, AddressesAreReservedOnly) {
 }
 
 TEST_F(StarterCatalogue, ShippedDatesAreBeforeAddedByUpdatesAndUsers) {
-  // Entries shipped with the release were added before it; every date lies in the edition's span.
+  // Entries shipped with the release were added before it; the monthly updates and the user's
+  // own additions follow it, up to the last year the editors offer.
   const qc::Date release{2007, 1, 15};
-  const qc::Date last{2007, 12, 31};
+  const qc::Date last{2011, 12, 31};
   for (const qc::Entry* e : allEntries()) {
     SCOPED_TRACE(e->titel);
     if (e->collection != Collection::Own && e->flag == 1) {
