@@ -1,5 +1,7 @@
 #include "app/editing/EntryCommands.h"
 
+#include "app/online/Sites.h"
+
 #include <algorithm>
 
 #include "app/catalogue/Schema.h"
@@ -81,7 +83,7 @@ QString OnlinePageAddress(const QString& site, int onlineKind, const QString& se
     case 3: folder = "/cfiles/"; break;
     default: return {};
   }
-  return site + QLatin1String(folder) + seite;
+  return SitePage(site, QLatin1String(folder) + seite);
 }
 
 }  // namespace quill

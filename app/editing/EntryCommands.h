@@ -48,8 +48,9 @@ enum class TDeleteResult {
 TDeleteResult DeleteCurrentEntry(int activeCollection, TDataSet& browse, const TEntryTables& tables);
 
 // The address of an entry's page on a site: the site's address, "/files/" (OnlineKind 1, PC
-// cheats), "/wfiles/" (2, walkthroughs) or "/cfiles/" (3, console cheats), then seite. Empty
-// for another kind.
+// cheats), "/wfiles/" (2, walkthroughs) or "/cfiles/" (3, console cheats), then seite, built as
+// a URL (one slash between the parts, seite percent-encoded). Empty for another kind or a site
+// that is no web address.
 QString OnlinePageAddress(const QString& site, int onlineKind, const QString& seite);
 
 }  // namespace quill

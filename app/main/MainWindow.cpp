@@ -27,7 +27,8 @@
 #include "app/lists/ListCommands.h"
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
-#include "app/main/InfoForm.h"
+#include "app/online/InfoForm.h"
+#include "app/online/SiteWindows.h"
 #include "app/catalogue/Schema.h"
 #include "app/search/SearchTab.h"
 #include "app/main/SessionLog.h"
@@ -345,29 +346,57 @@ void TForm1::BuildMenus() {
   QMenu* info = bar->addMenu(QStringLiteral("Info"));
   later(info, "History log");
   QMenu* network = info->addMenu(MenuIcon(MenuImage::Network), QStringLiteral("Network"));
-  later(network, "Quillrun", 1);
-  later(network, "Kelvaro", 3);
-  later(network, "Dunmoss", 2);
-  later(network, "Pellitor", 4);
+  const auto sites = quill::NetworkSites(Settings);
+  for (int site : quill::kNetworkMenuOrder) {
+    QAction* a = network->addAction(sites[size_t(site) - 1].name);
+    connect(a, &QAction::triggered, this, [this, site] { quill::RunGuarded([&] { ShowNetwork(site); }); });
+  }
   later(info, "Cheat Stats");
 
   QMenu* updateMenu = bar->addMenu(QStringLiteral("Update"));
-  later(updateMenu, "Update infos")->setIcon(MenuIcon(MenuImage::Update));
+  QAction* updateEntry = updateMenu->addAction(MenuIcon(MenuImage::Update), QStringLiteral("Update infos"));
+  connect(updateEntry, &QAction::triggered, this, [this] { quill::RunGuarded([&] { ShowUpdate(); }); });
 
   QMenu* office = bar->addMenu(QStringLiteral("Office"));
-  later(office, "Submit a Cheat", 2)->setIcon(MenuIcon(MenuImage::Office));
-  later(office, "Proposol...", 1);
-  later(office, "Newsletter", 4);
-  later(office, "Quillrun Forum", 3);
+  const std::pair<const char*, int> officeEntries[] = {
+      {"Submit a Cheat", 2}, {"Proposol...", 1}, {"Newsletter", 4}, {"Quillrun Forum", 3}};
+  for (const auto& [caption, page] : officeEntries) {
+    QAction* a = office->addAction(QString::fromLatin1(caption));
+    if (page == 2) a->setIcon(MenuIcon(MenuImage::Office));
+    connect(a, &QAction::triggered, this, [this, page = page] { quill::RunGuarded([&] { ShowOffice(page); }); });
+  }
 
   QMenu* help = bar->addMenu(QStringLiteral("?"));
-  later(help, "About");
+  QAction* about = help->addAction(QStringLiteral("About"));
+  connect(about, &QAction::triggered, this, [this] {
+    quill::RunGuarded([&] {
+      TfrmAbout box(Settings, this);
+      box.exec();
+    });
+  });
   QAction* infoEntry = help->addAction(MenuIcon(MenuImage::Info), QStringLiteral("Info"));
   connect(infoEntry, &QAction::triggered, this, [this] { quill::RunGuarded([this] { ShowInfo(); }); });
 }
 
+void TForm1::ShowNetwork(int site) {
+  NetworkSite = site;
+  Tnetworks networks(quill::NetworkSites(Settings), NetworkSite, this);
+  networks.exec();
+}
+
+void TForm1::ShowOffice(int page) {
+  OfficePage = page;
+  Tofficce office(Settings, OfficePage, this);
+  office.exec();
+}
+
+void TForm1::ShowUpdate() {
+  Tupdateform form(catalogue_.update, catalogue_.DSupdate, Settings.homeSite, this);
+  form.exec();
+}
+
 void TForm1::ShowInfo() {
-  TInfoForm form(this);
+  TForm17 form(this);
   form.exec();
 }
 

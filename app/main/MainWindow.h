@@ -139,6 +139,13 @@ class TForm1 : public QMainWindow {
   quill::TDatasetTableModel *ModelCheats = nullptr, *ModelWalk = nullptr, *ModelKonsole = nullptr,
                             *ModelOwn = nullptr, *ModelLinks = nullptr;
 
+  // The windows of the "Network", "Office" and "Update" menus: the network window on its tab
+  // site (NetworkSite 1 to 4), the office window on its page (OfficePage 1 to 4), the update
+  // window.
+  void ShowNetwork(int site);
+  void ShowOffice(int page);
+  void ShowUpdate();
+
   // Status bar panels 0 (position), 1 (title), 2 (system or address).
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;

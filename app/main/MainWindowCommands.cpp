@@ -200,7 +200,7 @@ void TForm1::GoOnlineClick() {
   if (!flag || flag->IsNull() || flag->AsInteger() == 0) return;
   OnlineKind = kind;
   Tonline online(OnlineKind, flag->AsInteger(), FieldString(*browse, sc::field::kSeite),
-                 {Settings.homeSite, Settings.partnerSite[0], Settings.partnerSite[1], Settings.partnerSite[2]}, this);
+                 quill::NetworkSites(Settings), this);
   online.exec();
 }
 

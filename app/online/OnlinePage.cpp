@@ -11,16 +11,16 @@
 #include "app/platform/Guard.h"
 #include "app/platform/UrlOpener.h"
 
-Tonline::Tonline(int onlineKind, int flag, const QString& seite, const std::array<QString, 4>& sites, QWidget* parent)
+Tonline::Tonline(int onlineKind, int flag, const QString& seite, const std::array<quill::TSite, 4>& sites,
+                 QWidget* parent)
     : QDialog(parent), onlineKind_(onlineKind), flag_(flag), seite_(seite), sites_(sites) {
   setWindowTitle(QStringLiteral("Zivud Arozuzo"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* group = new QGroupBox(QStringLiteral("Look online for a newer version of this Cheat"), this);
   auto* grid = new QGridLayout(group);
-  const char* names[] = {"Quillrun", "Varnhold", "Kelvaro", "Pellitor"};
   for (int i = 0; i < 4; ++i) {
-    grid->addWidget(new QLabel(QString::fromLatin1(names[i]), group), i, 0);
+    grid->addWidget(new QLabel(sites_[static_cast<size_t>(i)].name, group), i, 0);
     SiteButtons[static_cast<size_t>(i)] = new QPushButton(QStringLiteral("Go Online..."), group);
     grid->addWidget(SiteButtons[static_cast<size_t>(i)], i, 1);
     connect(SiteButtons[static_cast<size_t>(i)], &QPushButton::clicked, this,
@@ -38,6 +38,6 @@ Tonline::Tonline(int onlineKind, int flag, const QString& seite, const std::arra
 
 bool Tonline::GoOnline(int site) {
   if (site < 0 || site > 3 || flag_ <= 0) return false;
-  const QString address = quill::OnlinePageAddress(sites_[static_cast<size_t>(site)], onlineKind_, seite_);
+  const QString address = quill::OnlinePageAddress(sites_[static_cast<size_t>(site)].address, onlineKind_, seite_);
   return !address.isEmpty() && quill::OpenWebAddress(address);
 }

@@ -12,14 +12,17 @@
 #include <QString>
 #include <array>
 
+#include "app/online/Sites.h"
+
 class QPushButton;
 
 class Tonline : public QDialog {
   Q_OBJECT
 
  public:
-  // sites: the home site, then the partner sites Varnhold, Kelvaro and Pellitor.
-  Tonline(int onlineKind, int flag, const QString& seite, const std::array<QString, 4>& sites,
+  // sites: the home site, then the partner sites (NetworkSites), one row each. flag and seite
+  // are those of the entry the opener shows.
+  Tonline(int onlineKind, int flag, const QString& seite, const std::array<quill::TSite, 4>& sites,
           QWidget* parent = nullptr);
 
   // The button of a site (0 to 3): opens the entry's page there. Answers whether a page was
@@ -33,5 +36,5 @@ class Tonline : public QDialog {
   int onlineKind_;
   int flag_;
   QString seite_;
-  std::array<QString, 4> sites_;
+  std::array<quill::TSite, 4> sites_;
 };

@@ -3,8 +3,13 @@
 //   [database] password          QUILLRUN_DB_PASSWORD
 //   [sites]    home              QUILLRUN_HOME_SITE
 //              partner1..3       QUILLRUN_PARTNER1_SITE .. QUILLRUN_PARTNER3_SITE
-//   [mail]     submit            QUILLRUN_SUBMIT_MAIL
-//              newsletter        QUILLRUN_NEWSLETTER_MAIL
+//              partner1name..    (the partner sites' names: Varnhold, Kelvaro, Pellitor)
+//              partner1picture.. (a picture file shown for the site; empty: a drawn banner)
+//   [mail]     submit            QUILLRUN_SUBMIT_MAIL       the editorial address
+//              author            QUILLRUN_AUTHOR_MAIL       the author's address
+//
+// The partner sites are one list, in the order of the network window's tabs 2 to 4; every
+// window and menu that names a partner site takes its name, address and picture from it.
 //   [folders]  favourites        QUILLRUN_FAVOURITES_DIR
 //              editions          QUILLRUN_EDITIONS_DIR
 //
@@ -20,12 +25,19 @@ namespace quill {
 
 inline constexpr char kSettingsFileName[] = "quillrun.ini";
 
+// A partner site: its name, its web address and the picture file shown for it (may be empty).
+struct TPartnerSite {
+  QString name;
+  QString address;
+  QString picture;
+};
+
 struct TQuillSettings {
   QString databasePassword;
   QString homeSite;
-  QString partnerSite[3];     // partner1, partner2, partner3
-  QString submitMail;         // address of "Submit a Cheat"
-  QString newsletterMail;     // address of "Newsletter"
+  TPartnerSite partners[3];   // partner1, partner2, partner3
+  QString submitMail;         // the editorial address: "Submit", "Submit a Cheat"
+  QString authorMail;         // the author's address: proposals, the About box
   QString favouritesFolder;   // folder of web shortcuts offered to the links manager
   QString editionsFolder;     // folder holding the records of earlier editions
 };

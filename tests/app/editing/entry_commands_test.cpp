@@ -112,8 +112,8 @@ class EntryCommands : public ::testing::Test {
     quill::TQuillSettings settings;
     settings.databasePassword = kPassword;
     settings.homeSite = kHome;
-    settings.partnerSite[0] = "https://varnhold.example";
-    settings.partnerSite[1] = "file:///tmp";  // not a web address: never opened
+    settings.partners[0] = {"Varnhold", "https://varnhold.example", {}};
+    settings.partners[1] = {"Kelvaro", "file:///tmp", {}};  // not a web address: never opened
     form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
     ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
     form_->show();
@@ -251,7 +251,10 @@ TEST_F(EntryCommands, GoOnlineOpensOnlyWebAddresses) {
   }
 
   UrlRecorder urls;
-  const std::array<QString, 4> sites = {kHome, "https://varnhold.example", "file:///tmp", "http://pellitor.example"};
+  const std::array<quill::TSite, 4> sites = {quill::TSite{"Quillrun", kHome, {}},
+                                             {"Varnhold", "https://varnhold.example", {}},
+                                             {"Kelvaro", "file:///tmp", {}},
+                                             {"Pellitor", "http://pellitor.example/", {}}};
   // A shipped PC cheat: the site, "/files/" and seite; a site that is no web address opens nothing.
   Tonline pc(1, 1, "1234", sites);
   EXPECT_TRUE(pc.GoOnline(0));

@@ -21,17 +21,19 @@ TEST(Settings, ReadsTheIniFileAndEnvironmentVariablesOverrideIt) {
   quilltest::TempFolder folder;
   WriteFile(folder.path() + "quillrun.ini",
             "[database]\npassword=Secret42\n\n[sites]\nhome=https://home.example/\npartner1=\npartner2=p2\n"
-            "partner3=p3\n\n[mail]\nsubmit=s@x.example\nnewsletter=n@x.example\n\n"
+            "partner3=p3\npartner3name=Third\n\n[mail]\nsubmit=s@x.example\nauthor=n@x.example\n\n"
             "[folders]\nfavourites=/fav\n");
   QProcessEnvironment env;
   quill::TQuillSettings s = quill::LoadSettings(folder.path(), env);
   EXPECT_EQ(s.databasePassword, "Secret42");
   EXPECT_EQ(s.homeSite, "https://home.example/");
-  EXPECT_EQ(s.partnerSite[0], "");  // present and empty stays empty
-  EXPECT_EQ(s.partnerSite[1], "p2");
-  EXPECT_EQ(s.partnerSite[2], "p3");
+  EXPECT_EQ(s.partners[0].address, "");  // present and empty stays empty
+  EXPECT_EQ(s.partners[1].address, "p2");
+  EXPECT_EQ(s.partners[2].address, "p3");
+  EXPECT_EQ(s.partners[0].name, "Varnhold");  // names default to the sites' own
+  EXPECT_EQ(s.partners[2].name, "Third");
   EXPECT_EQ(s.submitMail, "s@x.example");
-  EXPECT_EQ(s.newsletterMail, "n@x.example");
+  EXPECT_EQ(s.authorMail, "n@x.example");
   EXPECT_EQ(s.favouritesFolder, "/fav");
   EXPECT_EQ(s.editionsFolder, "");
 
@@ -50,8 +52,8 @@ TEST(Settings, WithoutAFileThereIsNoPasswordAndAddressesUseReservedNames) {
   quilltest::TempFolder folder;
   const quill::TQuillSettings s = quill::LoadSettings(folder.path(), QProcessEnvironment());
   EXPECT_TRUE(s.databasePassword.isEmpty());
-  for (const QString& address : {s.homeSite, s.partnerSite[0], s.partnerSite[1], s.partnerSite[2], s.submitMail,
-                                 s.newsletterMail}) {
+  for (const QString& address : {s.homeSite, s.partners[0].address, s.partners[1].address, s.partners[2].address,
+                                 s.submitMail, s.authorMail}) {
     EXPECT_TRUE(address.contains(".example")) << address.toStdString();
   }
 }

@@ -1,4 +1,4 @@
-#include "app/main/InfoForm.h"
+#include "app/online/InfoForm.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,25 +11,28 @@ namespace {
 const char kReleaseNotes[] =
     "Quillrun 2007\n"
     "\n"
-    "Welcome to this year's edition of the cheat catalogue.\n"
+    "Thank you for every error report and every suggestion you sent us: this edition is\n"
+    "better for them. Keep them coming.\n"
     "\n"
-    "What is in it:\n"
-    "  - PC cheats and PC walkthroughs, sorted by title\n"
-    "  - console cheats for seventeen systems, from Dreamcast to XBox 360\n"
-    "  - your own base, which you can take over from an earlier edition\n"
-    "  - a links manager for the web pages you like\n"
-    "  - a search engine over all collections at once\n"
-    "\n"
-    "Tips:\n"
-    "  - Type part of a title into the box on the toolbar and press Enter.\n"
-    "  - On the Console tab, pick a system on the left to see only its cheats.\n"
-    "  - Rate the entries you use; your favourites are one click away.\n"
+    "What is new in this version:\n"
+    "  - add your own cheats and edit the ones in the catalogue\n"
+    "  - a section of its own for solutions and walkthroughs\n"
+    "  - store files and pictures with an entry\n"
+    "  - information about a cheat: its dates, origin, rating and how often you read it\n"
+    "  - statistics of the whole catalogue\n"
+    "  - filter conditions: by origin, note, file, picture and rating\n"
+    "  - 17 consoles, from Dreamcast to XBox 360\n"
+    "  - the revised search engine, with required, excluded and quoted words\n"
+    "  - the link manager for the web pages you like\n"
+    "  - the history log of your sessions\n"
+    "  - your private data base of own cheats\n"
+    "  - taking over the own base of an earlier edition\n"
     "\n"
     "Have fun, and good luck with the end boss!\n";
 
 }  // namespace
 
-TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent) {
+TForm17::TForm17(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral(" Quillrun 2007"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
