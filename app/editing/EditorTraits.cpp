@@ -1,6 +1,6 @@
 #include "app/editing/EditorTraits.h"
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 
 namespace quill {
 

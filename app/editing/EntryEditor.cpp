@@ -26,13 +26,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Schema.h"
-#include "app/TextExport.h"
-#include "app/TextPrinter.h"
-#include "app/cheatgr.h"
+#include "app/catalogue/Schema.h"
+#include "app/export/TextExport.h"
+#include "app/export/TextPrinter.h"
+#include "app/export/LargeView.h"
 #include "app/data/FieldText.h"
 #include "app/editing/EntryFlags.h"
-#include "app/editing/gonline.h"
+#include "app/online/OnlinePage.h"
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
 #include "app/lists/FavouriteRows.h"

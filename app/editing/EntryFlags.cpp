@@ -1,6 +1,6 @@
 #include "app/editing/EntryFlags.h"
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 #include "engine/ZovuDevir.h"
 
 namespace quill {

@@ -1,7 +1,7 @@
 #include "app/editing/GameLinks.h"
 
-#include "app/Schema.h"
-#include "app/TitleFilter.h"
+#include "app/catalogue/Schema.h"
+#include "app/browse/TitleFilter.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
 #include "engine/ZovuDevir.h"

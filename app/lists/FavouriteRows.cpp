@@ -1,6 +1,6 @@
 #include "app/lists/FavouriteRows.h"
 
-#include "app/Schema.h"
+#include "app/catalogue/Schema.h"
 #include "engine/EDataSet.h"
 #include "engine/ZovuDevir.h"
 

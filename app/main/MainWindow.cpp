@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/editing/EntryEditor.h"
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
 #include "app/main/InfoForm.h"
@@ -742,6 +743,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // An editor still open ends as by its OK first, so that nothing typed is lost and the tables
+  // it works on are not closed under it.
+  quill::CloseOpenEntryEditors();
   FormClose();
   event->accept();
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/editing/EditorWiring.h"
 #include "app/main/MainWindow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/ProgramFolder.h"
@@ -51,6 +52,7 @@ int RunQuillrun(int argc, char** argv) {
   splash->hide();
   splash.reset();
   if (!form) return 1;
+  InstallEntryEditors(*form);
 
   QObject::connect(&instance, &TSingleInstance::activationRequested, form.get(),
                    [window = form.get()] { RestoreAndRaise(window); });

@@ -19,9 +19,10 @@
 #include <QUrlQuery>
 #include <memory>
 
-#include "app/TextExport.h"
-#include "app/TextPrinter.h"
+#include "app/export/TextExport.h"
+#include "app/export/TextPrinter.h"
 #include "app/editing/EditorFixture.h"
+#include "app/editing/EditorWiring.h"
 #include "app/editing/EntryEditor.h"
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
@@ -72,15 +73,7 @@ void Type(QWidget* w, const QString& text) {
 
 class EntryEditor : public quilltest::EditorFixture {
  protected:
-  quill::TEditorTables Tables(int collection) {
-    TForm1& f = *form_;
-    switch (collection) {
-      case 1: return {&f.cheat, &f.lager, &f.lagerf, &f.favorit, &f.gamelink};
-      case 2: return {&f.walk, &f.lagerw, &f.lagerwf, &f.favoritw, &f.gamelink};
-      case 6: return {&f.konsole, &f.lagerk, &f.lagerkf, &f.favoritc, &f.gamelink};
-      default: return {&f.own, &f.lagero, &f.lagerof, &f.favorito, &f.gamelink};
-    }
-  }
+  quill::TEditorTables Tables(int collection) { return quill::EditorTablesOf(*catalogue_, collection); }
   // The collection's editor on the entry with id, shown (which runs the showing steps).
   std::unique_ptr<TEntryEditor> Open(int collection, int id) {
     const quill::TEditorTables t = Tables(collection);
@@ -103,7 +96,7 @@ class EntryEditor : public quilltest::EditorFixture {
 };
 
 TEST_F(EntryEditor, TraitsNameOnlyFieldsTheirTableHas) {
-  TForm1& f = *form_;
+  quill::TCatalogue& f = *catalogue_;
   for (const quill::TEditorTraits& t : quill::AllEditorTraits()) {
     SCOPED_TRACE(t.className);
     const quill::TEditorTables tables = Tables(t.activeCollection);
@@ -273,7 +266,7 @@ TEST_F(EntryEditor, FlagsFollowTheDetailsAtOk) {
 }
 
 TEST_F(EntryEditor, RatingIsPendingUntilOkAndThenPostedWithTheEntry) {
-  TForm1& f = *form_;
+  quill::TCatalogue& f = *catalogue_;
   {
     auto editor = Open(1, 2);
     Trateg dialog(f.cheat, [&](int r) { editor->ShowRating(r); });
@@ -475,8 +468,8 @@ TEST_F(EntryEditor, AnEntryGoneWhileOpenIsReportedAndNothingIsWritten) {
     other.Delete();
     other.Close();
   }
-  form_->walk.Refresh();
-  form_->walk.First();  // the table has moved on to another entry
+  catalogue_->walk.Refresh();
+  catalogue_->walk.First();  // the table has moved on to another entry
   editor->OkClick();
   EXPECT_EQ(boxes_.messages, QStringList{QString::fromLatin1(quill::kEntryGone)});
   EXPECT_EQ(Rows("walk", "id", 2), 0);
