@@ -178,7 +178,6 @@ void TEntryEditor::BuildControls() {
     for (int c = 0; c < 7; ++c) Infobox->item(0, c)->setFont(bold);
     l->addWidget(Infobox);
   }
-  left->addWidget(InfoGroup);
 
   // " Zivud Arozuzo ": the online version page.
   if (traits_.hasOnlineVersion) {
@@ -286,10 +285,10 @@ void TEntryEditor::BuildControls() {
     auto* l = new QVBoxLayout(PictureGroup);
     Picture = new QLabel(PictureGroup);
     Picture->setAlignment(Qt::AlignCenter);
-    Picture->setMinimumSize(200, 110);
+    Picture->setMinimumSize(200, 90);
     PicturePlaceholder = new QLabel(QStringLiteral("No picture"), PictureGroup);
     PicturePlaceholder->setAlignment(Qt::AlignCenter);
-    PicturePlaceholder->setMinimumSize(200, 110);
+    PicturePlaceholder->setMinimumSize(200, 90);
     PicturePlaceholder->setFrameShape(QFrame::StyledPanel);
     l->addWidget(Picture, 1);
     l->addWidget(PicturePlaceholder, 1);
@@ -329,6 +328,7 @@ void TEntryEditor::BuildControls() {
     l->addWidget(Title);
   }
   right->addWidget(TitleGroup);
+  right->addWidget(InfoGroup);
   Pages = new QTabWidget(this);
   Pages->addTab(BuildTextTab(), QString::fromLatin1(traits_.textTabCaption));
   Pages->addTab(BuildNotesTab(), QStringLiteral("Notes"));
@@ -529,6 +529,7 @@ void TEntryEditor::LoadControls() {
   loadedText_ = editBaseline_ = text;
   Developer->setText(FieldText(f::kDevel));
   Homepage->setText(FieldText(f::kDevurl));
+  for (QLineEdit* box : {Title, Developer, Homepage}) box->setCursorPosition(0);  // show the start
   loadedYear_ = FieldText(f::kYear);
   FillCombo(Year, quill::EditorYears(), loadedYear_);
   if (Kind) {
@@ -605,6 +606,9 @@ void TEntryEditor::FillInfobox() {
     Infobox->item(1, c)->setText(values[c]);
   }
   Infobox->resizeColumnsToContents();
+  int width = 2 * Infobox->frameWidth();
+  for (int c = 0; c < 7; ++c) width += Infobox->columnWidth(c);
+  Infobox->setMinimumWidth(width);
 }
 
 void TEntryEditor::ShowRating(int rate) { Stars->ShowRating(rate); }
