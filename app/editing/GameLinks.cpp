@@ -23,10 +23,13 @@ std::vector<TGameLinkRow> ReadGameLinks(TZovuDevir& gamelink, std::int64_t id, i
   if (!gamelink.Active()) gamelink.Open();
   gamelink.CheckBrowseMode();
   std::vector<TGameLinkRow> rows;
+  const TField* ids = gamelink.FieldByName(f::kId);
+  const TField* codes = gamelink.FieldByName(f::kTabelle);
+  const TField* url = gamelink.FieldByName(f::kUrl);
+  const TField* key = gamelink.FieldByName(f::kSatzzaehler);
   for (gamelink.First(); !gamelink.Eof(); gamelink.Next()) {
-    if (!Belongs(gamelink, id, tabelle)) continue;
-    rows.push_back({FromWindows1252(gamelink.FieldByName(f::kUrl)->AsString()),
-                    gamelink.FieldByName(f::kSatzzaehler)->AsLargeInt()});
+    if (ids->IsNull() || codes->IsNull() || ids->AsLargeInt() != id || codes->AsLargeInt() != tabelle) continue;
+    rows.push_back({FromWindows1252(url->AsString()), key->AsLargeInt()});
   }
   return rows;
 }
