@@ -1,5 +1,7 @@
 #include "app/editing/EditorWiring.h"
 
+#include <algorithm>
+
 #include "app/catalogue/Catalogue.h"
 #include "app/catalogue/Schema.h"
 #include "app/editing/EntryEditor.h"
@@ -47,8 +49,16 @@ void InstallEntryEditors(TForm1& form) {
       return;
     }
     TCatalogue& catalogue = form.Catalogue();
-    OpenEntryEditor(activeCollection, EditorTablesOf(catalogue, activeCollection),
-                    EditorContextOf(catalogue, form.Settings), id, &form);
+    const TOpenEditorResult result = OpenEntryEditor(activeCollection, EditorTablesOf(catalogue, activeCollection),
+                                                     EditorContextOf(catalogue, form.Settings), id, &form);
+    // The grid shows the entry's new counter, date and flags, on the same row as before.
+    TEasyQuery* browse = catalogue.Collection(activeCollection).browse;
+    if (result == TOpenEditorResult::Closed && browse && browse->Active()) {
+      const int recNo = browse->RecNo();
+      browse->Refresh();
+      const int count = browse->RecordCount();
+      if (count > 0) browse->SetRecNo(std::clamp(recNo, 1, count));
+    }
   };
   form.SearchTab().OpenEditor = [&form](TSearchCollection collection, TZovuDevir& table) {
     const TField* id = table.FindField(schema::field::kId);

@@ -1017,6 +1017,9 @@ void CloseOpenEntryEditors() {
   const std::vector<TEntryEditor*> open = TEntryEditor::OpenEditors();
   for (TEntryEditor* editor : open) {
     if (!editor->isVisible()) continue;
+    // A window the editor opened (rating, statistics, find) goes first, without writing.
+    for (QDialog* child : editor->findChildren<QDialog*>())
+      if (child->isVisible()) child->reject();
     RunGuarded([&] { editor->OkClick(); });
   }
 }

@@ -416,6 +416,15 @@ TEST_F(EntryEditor, SaveAndPrintWriteTheTextWithTheFooter) {
   auto own = Open(9, 1);
   EXPECT_EQ(own->ProposedName(), "JoesNotes-PC");
   own->CancelClick();
+  // A system that names folders cannot lead the proposed name out of the chosen folder.
+  TZovuDevir& konsole = catalogue_->konsole;
+  ASSERT_TRUE(konsole.Locate("id", TVariant(2), 0));
+  konsole.Edit();
+  konsole.FieldByName("System")->SetAsString("../../etc/x");
+  konsole.Post();
+  auto odd = Open(6, 2);
+  EXPECT_EQ(odd->ProposedName(), "Plain-etcx");
+  odd->CancelClick();
 }
 
 TEST_F(EntryEditor, FindIsCaseSensitiveAndDoesNotWrap) {
