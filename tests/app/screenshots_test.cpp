@@ -107,6 +107,12 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
     EXPECT_TRUE(editor->windowTitle().endsWith(title)) << e.name;
     if (!out.isEmpty()) EXPECT_TRUE(editor->grab().save(QStringLiteral("%1/%2.png").arg(out, e.name)));
     if (e.collection == 1) {
+      for (const auto& [page, name] : {std::pair{2, "editpc-files"}, std::pair{4, "editpc-links"}}) {
+        editor->Pages->setCurrentIndex(page);
+        QApplication::processEvents();
+        if (!out.isEmpty()) EXPECT_TRUE(editor->grab().save(QStringLiteral("%1/%2.png").arg(out, name)));
+      }
+      editor->Pages->setCurrentIndex(0);
       Trateg rating(*tables.entry, [&](int r) { editor->ShowRating(r); });
       rating.RateButtons[4]->click();
       rating.show();
