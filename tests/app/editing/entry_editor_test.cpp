@@ -106,6 +106,11 @@ TEST_F(EntryEditor, TraitsNameOnlyFieldsTheirTableHas) {
     EXPECT_EQ(tables.favourites->TableName(), t.tables.favourites);
     for (const char* field : t.fields) EXPECT_NE(tables.entry->FindField(field), nullptr) << field;
     EXPECT_EQ(tables.favourites->FindField("System") != nullptr, t.favouritesWithSystem);
+    // The codes agree with the catalogue's own description of the collection.
+    const quill::TCollectionInfo& c = f.Collection(t.activeCollection);
+    EXPECT_EQ(t.gamelinkCode, c.tabelle);
+    EXPECT_EQ(t.quickViewKind, c.quickViewKind);
+    EXPECT_EQ(t.onlineKind, c.onlineKind);
   }
   EXPECT_EQ(f.own.FindField("flag"), nullptr);  // the own base has no origin and no update date
   EXPECT_EQ(f.own.FindField("UDate"), nullptr);
