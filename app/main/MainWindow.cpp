@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/lists/ListCommands.h"
+#include "app/editing/EntryEditor.h"
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
 #include "app/online/InfoForm.h"
@@ -773,6 +774,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // An editor still open ends as by its OK first, so that nothing typed is lost and the tables
+  // it works on are not closed under it.
+  quill::CloseOpenEntryEditors();
   FormClose();
   event->accept();
 }

@@ -181,6 +181,8 @@ class TForm1 : public QMainWindow {
   void SystemChosen(const QString& caption);
   // Delete (toolbar and pop-up), Quick View, Go Online, Save and Print of the entry tabs.
   void DeleteClick();
+  // "Edit" (toolbar and pop-up) on the tab shown: as a double click on the current row.
+  void EditClick();
   void QuickViewClick();
   void GoOnlineClick();
   void LinksGoOnlineClick();

@@ -68,6 +68,12 @@ void TForm1::WireEntryCommands() {
   connect(InspectorBar1, &quill::TSystemList::systemChosen, this,
           [this](const QString& caption) { quill::RunGuarded([&] { SystemChosen(caption); }); });
 
+  // Edit: the editor of the current row.
+  connect(btnEdit, &QAction::triggered, this, guarded(&TForm1::EditClick));
+  connect(popEdit, &QAction::triggered, this, guarded(&TForm1::EditClick));
+  SetCommandReady(quill::TToolItem::Edit, true);
+  popEdit->setEnabled(true);
+
   // Delete, Quick View, Go Online, Save and Print.
   connect(btnDelete, &QAction::triggered, this, guarded(&TForm1::DeleteClick));
   connect(popDelete, &QAction::triggered, this, guarded(&TForm1::DeleteClick));
@@ -106,6 +112,12 @@ void TForm1::WireEntryCommands() {
                               flag->AsInteger() != 0);
     });
   });
+}
+
+void TForm1::EditClick() {
+  for (quill::TTab tab : {quill::TTab::PcCheats, quill::TTab::PcWalk, quill::TTab::Console, quill::TTab::OwnBase,
+                          quill::TTab::Links})
+    if (quill::TabState(tab).activeCollection == ActiveCollection) OpenEditorOn(tab);
 }
 
 bool TForm1::EntryTarget(TDataSet*& browse, quill::TEntryTables& tables) {

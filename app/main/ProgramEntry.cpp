@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/editing/EditorWiring.h"
 #include "app/main/MainWindow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
@@ -57,6 +58,7 @@ int RunQuillrun(int argc, char** argv) {
   splash->hide();
   splash.reset();
   if (!form) return 1;
+  InstallEntryEditors(*form);
 
   QObject::connect(&instance, &TSingleInstance::activationRequested, form.get(),
                    [window = form.get()] { RestoreAndRaise(window); });

@@ -12,12 +12,18 @@
 //      FilterSearchClick), including the window's repaint with the grid's first screen;
 //  (c) the engine alone: the same statement through a TEasyQuery on the same database, closed,
 //      opened and the grid's columns of its first screen of rows read;
-// and prints the times and the ratios (a)/(c) and (b)/(c). The filter must find as many rows
-// through the window as the engine does, which is checked (exit status 1 otherwise).
+//  (d) opening the PC-cheats editor on an entry, as the main window does: the entry table put
+//      on the entry by id, the editor made, shown (its showing steps: fields, Infobox, rating,
+//      picture, game links) and painted; and closing it by "Cancel" (the view counter posted and
+//      the catalogue committed);
+//  (e) the engine alone: Locate of the same id on the same table;
+// and prints the times and the ratios (a)/(c), (b)/(c) and (d)/(e). The filter must find as many
+// rows through the window as the engine does, which is checked (exit status 1 otherwise).
 // --quick: small scale, one run (the smoke run of every benchmark).
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
@@ -34,7 +40,10 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/Catalogue.h"
 #include "app/catalogue/Schema.h"
+#include "app/editing/EditorWiring.h"
+#include "app/editing/EntryEditor.h"
 #include "app/browse/TitleFilter.h"
 #include "app/main/MainWindow.h"
 #include "app/data/DatasetTableModel.h"
@@ -278,6 +287,54 @@ int Run(qc::SyntheticScale scale, const char* scaleName, int runs, std::uint64_t
   std::printf("(a)/(c) slowest tab switch: %.3f\n", worstSwitch / engine);
   std::printf("(b)/(c) filter through the window: %.3f  (the window's share beyond the engine: %.3f)\n",
               filter / engine, (filter - engine) / engine);
+
+  // (d) and (e): ids spread over the whole table, each opened in turn.
+  quill::TCatalogue& catalogue = form->Catalogue();
+  TZovuDevir& cheat = catalogue.cheat;
+  std::vector<std::int64_t> ids;
+  {
+    const int count = cheat.RecordCount();
+    for (int k = 1; k <= 5; ++k) {
+      cheat.SetRecNo(std::max(1, count * k / 5));
+      ids.push_back(cheat.FieldByName(sc::field::kId)->AsLargeInt());
+    }
+  }
+  std::vector<double> openTimes, madeTimes, closeTimes, locateTimes;
+  const quill::TEditorContext context = quill::EditorContextOf(catalogue, settings);
+  for (int round = -1; round < runs; ++round) {
+    for (std::int64_t id : ids) {
+      Clock::time_point start = Clock::now();
+      const bool found = cheat.Locate(sc::field::kId, TVariant(id), 0);
+      if (round >= 0) locateTimes.push_back(MsSince(start));
+      if (!found) throw std::runtime_error("Locate did not find an entry");
+      cheat.First();  // the editor's own Locate starts from elsewhere, as after browsing
+
+      start = Clock::now();
+      if (!cheat.Locate(sc::field::kId, TVariant(id), 0)) throw std::runtime_error("the entry is gone");
+      auto editor = quill::MakeEntryEditor(sc::kPcCheats, quill::EditorTablesOf(catalogue, sc::kPcCheats), context);
+      if (round >= 0) madeTimes.push_back(MsSince(start));
+      editor->show();
+      {
+        PaintCounter paints(editor->EntryText->viewport());
+        QApplication::processEvents();
+        if (paints.count == 0) editor->EntryText->viewport()->repaint();
+      }
+      if (round >= 0) openTimes.push_back(MsSince(start));
+      if (editor->EntryId() != id) throw std::runtime_error("the editor shows another entry");
+
+      start = Clock::now();
+      editor->CancelClick();
+      editor.reset();
+      if (round >= 0) closeTimes.push_back(MsSince(start));
+      cheat.First();
+    }
+  }
+  const double open = Median(openTimes), locate = Median(locateTimes);
+  std::printf("(d) PC-cheats editor on one of %d entries: open and painted %9.3f ms (of which making the window\n"
+              "    %.3f ms), Cancel and commit %.3f ms\n",
+              cheat.RecordCount(), open, Median(madeTimes), Median(closeTimes));
+  std::printf("(e) Locate of the same id alone:             %9.3f ms\n", locate);
+  std::printf("(d)/(e) opening an editor: %.3f\n", open / locate);
 
   form->close();
   form.reset();

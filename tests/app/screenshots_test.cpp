@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <memory>
@@ -24,6 +26,10 @@
 #include "app/lists/loglist.h"
 #include "app/lists/myfavo.h"
 #include "app/lists/pcfilt.h"
+#include "app/editing/EditorWiring.h"
+#include "app/editing/EntryEditor.h"
+#include "app/editing/rate.h"
+#include "app/editing/worte.h"
 #include "app/platform/TextCodec.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
@@ -142,6 +148,51 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
   }
 
   ShootListWindows(*form, folder.path(), out);
+
+  // The four editors on the first entry of their collection, then the rating and statistics
+  // windows of the PC-cheats editor.
+  quill::TCatalogue& catalogue = form->Catalogue();
+  const struct {
+    int collection;
+    const char* name;
+  } editors[] = {{1, "editpc"}, {2, "editwalk"}, {6, "editkon"}, {9, "editown"}};
+  for (const auto& e : editors) {
+    const quill::TEditorTables tables = quill::EditorTablesOf(catalogue, e.collection);
+    tables.entry->First();
+    ASSERT_FALSE(tables.entry->IsEmpty()) << e.name;
+    const QString title = quill::FromWindows1252(tables.entry->FieldByName("Titel")->AsString());
+    quill::TEditorContext context = quill::EditorContextOf(catalogue, settings);
+    auto editor = quill::MakeEntryEditor(e.collection, tables, context);
+    editor->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->windowTitle().endsWith(title)) << e.name;
+    if (!out.isEmpty()) EXPECT_TRUE(editor->grab().save(QStringLiteral("%1/%2.png").arg(out, e.name)));
+    if (e.collection == 1) {
+      for (const auto& [page, name] : {std::pair{2, "editpc-files"}, std::pair{4, "editpc-links"}}) {
+        editor->Pages->setCurrentIndex(page);
+        QApplication::processEvents();
+        if (!out.isEmpty()) EXPECT_TRUE(editor->grab().save(QStringLiteral("%1/%2.png").arg(out, name)));
+      }
+      editor->Pages->setCurrentIndex(0);
+      Trateg rating(*tables.entry, [&](int r) { editor->ShowRating(r); });
+      rating.RateButtons[4]->click();
+      rating.show();
+      QApplication::processEvents();
+      EXPECT_EQ(rating.StarsView->StarsShown(), 4);
+      if (!out.isEmpty()) EXPECT_TRUE(rating.grab().save(out + QStringLiteral("/rating.png")));
+      rating.close();
+      Trateinfo info;
+      info.show();
+      QApplication::processEvents();
+      if (!out.isEmpty()) EXPECT_TRUE(info.grab().save(out + QStringLiteral("/rateinfo.png")));
+      Twords stats(editor->CountStatistics(), tables.entry->FieldByName("wieoft")->AsInteger());
+      stats.show();
+      QApplication::processEvents();
+      EXPECT_GT(stats.Figures[6]->text().toInt(), 0);
+      if (!out.isEmpty()) EXPECT_TRUE(stats.grab().save(out + QStringLiteral("/stats.png")));
+    }
+    editor->CancelClick();
+  }
 
   form->close();
   form.reset();

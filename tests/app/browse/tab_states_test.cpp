@@ -132,7 +132,7 @@ TEST(TabStates, SwitchingTabsReconfiguresTheWindow) {
   EXPECT_FALSE(form.btnNews->isEnabled());
   form.PageControl1->setCurrentWidget(form.TabSheet5);
   EXPECT_FALSE(form.btnTakeData->isEnabled());
-  EXPECT_FALSE(form.btnEdit->isEnabled());  // no editor yet
+  EXPECT_TRUE(form.btnEdit->isEnabled());  // hands the current row to OpenEditor
   form.close();
 }
 

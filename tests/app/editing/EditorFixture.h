@@ -1,5 +1,5 @@
-// A small catalogue for the editing tests, written by the test into a temporary program folder
-// and opened by the main window: in each of the four collections an entry with id 1 (a
+// A small catalogue for the editing tests, written by the test into a temporary folder and
+// opened by the catalogue data module: in each of the four collections an entry with id 1 (a
 // favourite, with a note, a picture and one stored file) and an entry with id 2 (no details,
 // not a favourite); the PC cheat and the console cheat with id 1 each carry a game link.
 #pragma once
@@ -10,7 +10,8 @@
 #include <memory>
 
 #include "app/support/AppTestSupport.h"
-#include "app/main/MainWindow.h"
+#include "app/catalogue/Catalogue.h"
+#include "app/platform/TextCodec.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
 #include "engine/ZovuDevir.h"
@@ -68,22 +69,18 @@ inline void BuildEditorCatalogue(const QString& folder) {
   w.Commit();
 }
 
-// The main window on the editing catalogue.
+// The catalogue on the editing catalogue's file, opened as the start-up opens it.
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
     BuildEditorCatalogue(folder_.path());
-    quill::TQuillSettings settings;
-    settings.databasePassword = kEditorPassword;
-    settings.homeSite = kEditorHome;
-    settings.submitMail = "editors@quillrun.example";
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
+    catalogue_ = std::make_unique<quill::TCatalogue>();
+    catalogue_->SetFile((folder_.path() + "quillrun.edb").toStdString(), kEditorPassword);
+    ASSERT_TRUE(catalogue_->Open()) << boxes_.messages.join(" / ").toStdString();
   }
   void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
+    catalogue_.reset();
     EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
   }
 
@@ -114,7 +111,7 @@ class EditorFixture : public ::testing::Test {
 
   MessageRecorder boxes_;
   TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<quill::TCatalogue> catalogue_;
 };
 
 }  // namespace quilltest

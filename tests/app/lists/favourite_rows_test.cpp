@@ -19,7 +19,7 @@ struct Tables {
 class FavouriteRows : public quilltest::EditorFixture {
  protected:
   std::vector<std::pair<Tables, quill::TFavouriteTables>> Collections() {
-    quill::TCatalogue& f = form_->Catalogue();
+    quill::TCatalogue& f = *catalogue_;
     return {{{"cheat", "favorit"}, {&f.cheat, &f.favorit, false}},
             {{"walk", "favoritw"}, {&f.walk, &f.favoritw, false}},
             {{"konsole", "favoritc"}, {&f.konsole, &f.favoritc, true}},
@@ -51,7 +51,7 @@ TEST_F(FavouriteRows, AnySequenceEndsWithOneRowExactlyWhileFavoritIsOne) {
 }
 
 TEST_F(FavouriteRows, AddingTwiceChangesNothingTheSecondTimeAndCopiesTheSystem) {
-  quill::TCatalogue& f = form_->Catalogue();
+  quill::TCatalogue& f = *catalogue_;
   const quill::TFavouriteTables konsole{&f.konsole, &f.favoritc, true};
   EXPECT_EQ(quill::SetFavourite(konsole, TVariant(2), true), quill::TFavouriteResult::Changed);
   EXPECT_EQ(quill::SetFavourite(konsole, TVariant(2), true), quill::TFavouriteResult::Unchanged);
@@ -61,7 +61,7 @@ TEST_F(FavouriteRows, AddingTwiceChangesNothingTheSecondTimeAndCopiesTheSystem) 
 }
 
 TEST_F(FavouriteRows, BrokenStateIsRepairedAndAGoneEntryWritesNothing) {
-  quill::TCatalogue& f = form_->Catalogue();
+  quill::TCatalogue& f = *catalogue_;
   const quill::TFavouriteTables cheats{&f.cheat, &f.favorit, false};
   // A second row for entry 1, and a row for entry 2 whose favorit is 0.
   for (int id : {1, 2}) {
@@ -80,7 +80,7 @@ TEST_F(FavouriteRows, BrokenStateIsRepairedAndAGoneEntryWritesNothing) {
 }
 
 TEST_F(FavouriteRows, MarkingTheCurrentEntryLeavesItForTheCallerToPost) {
-  quill::TCatalogue& f = form_->Catalogue();
+  quill::TCatalogue& f = *catalogue_;
   const quill::TFavouriteTables walk{&f.walk, &f.favoritw, false};
   ASSERT_TRUE(f.walk.Locate("id", TVariant(2), 0));
   f.walk.Edit();

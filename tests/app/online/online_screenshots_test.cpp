@@ -21,7 +21,7 @@ class OnlineScreenshots : public quilltest::EditorFixture {};
 TEST_F(OnlineScreenshots, EveryWindowShowsItsCaptionAndControls) {
   const quill::TQuillSettings settings = quill::LoadSettings(folder_.path(), QProcessEnvironment());
   const auto sites = quill::NetworkSites(settings);
-  TZovuDevir& cheat = form_->Catalogue().cheat;
+  TZovuDevir& cheat = catalogue_->cheat;
   ASSERT_TRUE(cheat.Locate("id", TVariant(1), 0));
 
   std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> windows;
@@ -30,7 +30,7 @@ TEST_F(OnlineScreenshots, EveryWindowShowsItsCaptionAndControls) {
   windows.emplace_back("gameinfo", std::make_unique<Tgameinf>(cheat, "Devco", "http://devco.example/"));
   windows.emplace_back("network", std::make_unique<Tnetworks>(sites, 2));
   windows.emplace_back("office", std::make_unique<Tofficce>(settings, 2));
-  windows.emplace_back("update", std::make_unique<Tupdateform>(form_->Catalogue().update, form_->Catalogue().DSupdate,
+  windows.emplace_back("update", std::make_unique<Tupdateform>(catalogue_->update, catalogue_->DSupdate,
                                                                settings.homeSite));
   windows.emplace_back("updateinfo", std::make_unique<Tupinfo>());
   windows.emplace_back("about", std::make_unique<TfrmAbout>(settings));

@@ -182,12 +182,11 @@ TEST_F(OnlineWindows, TheNetworkMenuListsTheSitesOfTheSettingsAndOpensTheirTabs)
   // The program's settings as read from a file without a [sites] group: the sites' own names.
   quill::TQuillSettings settings = quill::LoadSettings(folder_.path(), QProcessEnvironment());
   settings.databasePassword = quilltest::kEditorPassword;
-  form_->close();
-  form_.reset();
-  form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-  ASSERT_TRUE(form_->TablesOpen());
+  catalogue_.reset();  // the main window opens the catalogue itself
+  auto form = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
+  ASSERT_TRUE(form->TablesOpen());
   QMenu* network = nullptr;
-  for (QMenu* m : form_->menuBar()->findChildren<QMenu*>())
+  for (QMenu* m : form->menuBar()->findChildren<QMenu*>())
     if (m->title() == "Network") network = m;
   ASSERT_NE(network, nullptr);
   QStringList captions;
@@ -201,12 +200,13 @@ TEST_F(OnlineWindows, TheNetworkMenuListsTheSitesOfTheSettingsAndOpensTheirTabs)
     }
   });
   network->actions()[2]->trigger();
-  EXPECT_EQ(form_->NetworkSite, 2);
+  EXPECT_EQ(form->NetworkSite, 2);
   EXPECT_EQ(shownTab, 1);
+  form->close();
 }
 
 TEST_F(OnlineWindows, GameInfoStoresTheDeveloperAndAnEmptyUrlForHttpAlone) {
-  TZovuDevir& cheat = form_->Catalogue().cheat;
+  TZovuDevir& cheat = catalogue_->cheat;
   ASSERT_TRUE(cheat.Locate("id", TVariant(2), 0));
   {
     Tgameinf info(cheat, "Devco", "");
@@ -228,10 +228,10 @@ TEST_F(OnlineWindows, GameInfoStoresTheDeveloperAndAnEmptyUrlForHttpAlone) {
 
 TEST_F(OnlineWindows, TheUpdateWindowListsTheUpdateTableAndOpensTheUpdatePage) {
   UrlRecorder urls;
-  TZovuDevir& update = form_->Catalogue().update;
+  TZovuDevir& update = catalogue_->update;
   const bool wasOpen = update.Active();
   {
-    Tupdateform form(update, form_->Catalogue().DSupdate, "https://quillrun.example/");
+    Tupdateform form(update, catalogue_->DSupdate, "https://quillrun.example/");
     EXPECT_TRUE(update.Active());
     EXPECT_EQ(form.Grid->model()->headerData(0, Qt::Horizontal).toString(), "Update");
     form.UpdateClick();
