@@ -161,8 +161,9 @@ void Tform99::Timer1Timer() {
   }
 }
 
-void Tform99::closeEvent(QCloseEvent* event) {
+void Tform99::done(int result) {
+  // Every way of closing (the button, Escape, the window's close button) stops the game.
   Timer1.stop();
   if (TETRIS1->NextWindow()) TETRIS1->NextWindow()->hide();
-  QDialog::closeEvent(event);
+  QDialog::done(result);
 }

@@ -34,8 +34,8 @@ class Tform99 : public QDialog {
   void CloseGameClick();
   void Timer1Timer();
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
+ public slots:
+  void done(int result) override;
 
  private:
   void ShowCounters();
