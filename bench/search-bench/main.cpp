@@ -25,9 +25,9 @@
 
 #include <sqlite3.h>
 
-#include "app/SearchResultList.h"
-#include "app/SearchSource.h"
-#include "app/SearchWalk.h"
+#include "app/search/SearchResultList.h"
+#include "app/search/SearchSource.h"
+#include "app/search/SearchWalk.h"
 #include "engine/EasyDatabase.h"
 #include "engine/ZovuDevir.h"
 

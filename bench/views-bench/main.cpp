@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Schema.h"
-#include "app/TitleFilter.h"
-#include "app/Unit1.h"
+#include "app/catalogue/Schema.h"
+#include "app/browse/TitleFilter.h"
+#include "app/main/MainWindow.h"
 #include "app/data/DatasetTableModel.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"

@@ -11,10 +11,10 @@
 #include <QTableView>
 #include <memory>
 
-#include "AppTestSupport.h"
-#include "app/Unit1.h"
-#include "app/TextExport.h"
-#include "app/cheatgr.h"
+#include "app/support/AppTestSupport.h"
+#include "app/main/MainWindow.h"
+#include "app/export/TextExport.h"
+#include "app/export/LargeView.h"
 #include "app/platform/TextCodec.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
@@ -69,12 +69,12 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
 
   // The large view on the PC cheat the window shows first.
   {
-    form->cheat.First();
-    Tcheatgros view(quill::ReadQuickViewEntry(form->cheat, 1), QStringLiteral("https://quillrun.example/"));
+    form->Catalogue().cheat.First();
+    Tcheatgros view(quill::ReadQuickViewEntry(form->Catalogue().cheat, 1), QStringLiteral("https://quillrun.example/"));
     view.resize(800, 600);
     view.show();
     QApplication::processEvents();
-    const QString title = quill::FromWindows1252(form->cheat.FieldByName("Titel")->AsString());
+    const QString title = quill::FromWindows1252(form->Catalogue().cheat.FieldByName("Titel")->AsString());
     EXPECT_EQ(view.ProposedName(), quill::ProposedFileName(1, title, QString()));
     if (!out.isEmpty()) {
       EXPECT_TRUE(view.grab().save(out + QStringLiteral("/largeview.png")));

@@ -1,0 +1,290 @@
+// The main window on a small catalogue in a temporary program folder: the browse grids show the
+// rows with their columns and origin icons, the text pane follows the current row, and selecting
+// a row by click or by key fills the status bar and the detail strip and puts the entry table
+// (with its master-linked detail tables) on the entry.
+#include "cli/catalogue/CatalogueText.h"
+#include "cli/catalogue/CatalogueBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <memory>
+#include <ostream>
+
+#include "app/support/AppTestSupport.h"
+#include "app/main/MainWindow.h"
+#include "app/data/DatasetTableModel.h"
+#include "engine/EasyDatabase.h"
+#include "engine/ZovuDevir.h"
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+namespace qc = quill::catalogue;
+
+constexpr char kPassword[] = "window-data-pw";
+
+qc::Entry MakeEntry(qc::Collection c, const char* title, int flag, const char* text) {
+  qc::Entry e;
+  e.collection = c;
+  e.titel = title;
+  e.flag = flag;
+  e.text = text;
+  e.adate = {2007, 1, 2};
+  return e;
+}
+
+// In title order: PC cheats "Age of Empires" (id 2, flag 0), "Barrage" (id 1, flag 1, updated,
+// with a note), "Caesar III" (id 3, flag 2, edited); walkthroughs "Anno" (id 2), "Doom" (id 1);
+// one console cheat, one own entry, one link.
+void BuildCatalogue(const QString& folder) {
+  qc::CatalogueWriter w(std::filesystem::path(folder.toStdString()) / "quillrun.edb", kPassword);
+  qc::Entry barrage = MakeEntry(qc::Collection::Cheat, "Barrage", 1, "God mode:\nIDDQD");
+  barrage.udate = qc::Date{2007, 1, 10};
+  barrage.noteflag = "Yes";
+  barrage.note = "a note";
+  w.AddEntry(barrage);
+  w.AddEntry(MakeEntry(qc::Collection::Cheat, "Age of Empires", 0, "Type MARCO"));
+  qc::Entry caesar = MakeEntry(qc::Collection::Cheat, "Caesar III", 2, "Ctrl+Alt+C");
+  caesar.edate = qc::Date{2007, 1, 20};
+  w.AddEntry(caesar);
+  w.AddEntry(MakeEntry(qc::Collection::Walk, "Doom", 1, "E1M1"));
+  w.AddEntry(MakeEntry(qc::Collection::Walk, "Anno", 1, "Build"));
+  qc::Entry zelda = MakeEntry(qc::Collection::Konsole, "Zelda", 1, "Up Up");
+  zelda.system = "Wii";
+  zelda.art = "Cheat";
+  zelda.rate = 4;
+  w.AddEntry(zelda);
+  qc::Entry mine = MakeEntry(qc::Collection::Own, "My Notes", 0, "mine");
+  mine.system = "PC";
+  mine.art = "Tip";
+  w.AddEntry(mine);
+  qc::Link home;
+  home.titel = "Home";
+  home.url = "http://quillrun.example/";
+  home.art = "Cheats";
+  home.email = "me@quillrun.example";
+  home.date = {2007, 2, 1};
+  w.AddLink(home);
+  for (int id : {1, 13, 14, 25, 26}) w.AddOption({id, 0, "", 0x80000008u, 0x80000005u});
+  w.Commit();
+}
+
+// The text a browse query raises while SELECT cannot run yet, or empty when it opens.
+std::string QueryLayerProblem(const QString& folder) {
+  TEasyDatabase db;
+  db.SetDatabaseName("probe");
+  db.SetDatabaseFileName((folder + "quillrun.edb").toStdString());
+  db.SetPassword(kPassword);
+  TEasyQuery q;
+  q.SetDatabaseName("probe");
+  q.SetSQLText("Select * from cheat order by titel");
+  std::string problem;
+  try {
+    q.Open();
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  q.Close();
+  db.Close();
+  return problem;
+}
+
+QString Cell(const QTableView* grid, int row, int column) {
+  return grid->model()->data(grid->model()->index(row, column)).toString();
+}
+
+QStringList Captions(const QTableView* grid) {
+  QStringList out;
+  for (int c = 0; c < grid->model()->columnCount(); ++c)
+    out << grid->model()->headerData(c, Qt::Horizontal).toString();
+  return out;
+}
+
+qint64 IconKey(const QTableView* grid, int row) {
+  return grid->model()->data(grid->model()->index(row, 0), Qt::DecorationRole).value<QIcon>().cacheKey();
+}
+
+void ClickRow(QTableView* grid, int row) {
+  const QPoint at = grid->visualRect(grid->model()->index(row, grid->model()->columnCount() - 1)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &release);
+}
+
+void PressKey(QTableView* grid, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(grid, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(grid, &release);
+}
+
+class MainWindowData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quilltest::App();
+    BuildCatalogue(folder_.path());
+    const std::string problem = QueryLayerProblem(folder_.path());
+    if (problem.find("not available") != std::string::npos) GTEST_SKIP() << "queries cannot run yet: " << problem;
+    ASSERT_EQ(problem, "");
+    quill::TQuillSettings settings;
+    settings.databasePassword = kPassword;
+    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
+    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
+    form_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (form_) form_->close();
+    form_.reset();
+    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
+  }
+
+  quilltest::MessageRecorder boxes_;
+  quilltest::TempFolder folder_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(MainWindowData, GridsShowTheRowsOfEachCollection) {
+  TForm1& f = *form_;
+  EXPECT_TRUE(boxes_.messages.isEmpty()) << boxes_.messages.join(" / ").toStdString();
+
+  const QTableView* cheats = f.GridCheats;
+  EXPECT_EQ(Captions(cheats), (QStringList{"", "Title"}));
+  ASSERT_EQ(cheats->model()->rowCount(), 3);
+  EXPECT_EQ(Cell(cheats, 0, 1), "Age of Empires");
+  EXPECT_EQ(Cell(cheats, 1, 1), "Barrage");
+  EXPECT_EQ(Cell(cheats, 2, 1), "Caesar III");
+  // Origin: the user's own entry has one picture, shipped ones (flag 1 and 2) the other.
+  EXPECT_NE(IconKey(cheats, 0), IconKey(cheats, 1));
+  EXPECT_EQ(IconKey(cheats, 1), IconKey(cheats, 2));
+  EXPECT_NE(IconKey(cheats, 1), 0);
+  EXPECT_EQ(Cell(cheats, 1, 0), "");  // the icon column has no text
+
+  EXPECT_EQ(Captions(f.GridWalk), (QStringList{"", "Title"}));
+  EXPECT_EQ(Cell(f.GridWalk, 0, 1), "Anno");
+  EXPECT_EQ(Captions(f.GridKonsole), (QStringList{"", "Title", "System", "Typ", "Cheatdate", "Update", "Note", "Pic",
+                                                 "Files", "Rating", "Stats", "Year"}));
+  EXPECT_EQ(Cell(f.GridKonsole, 0, 1), "Zelda");
+  EXPECT_EQ(Cell(f.GridKonsole, 0, 2), "Wii");
+  EXPECT_EQ(Cell(f.GridKonsole, 0, 3), "Cheat");
+  EXPECT_EQ(Cell(f.GridKonsole, 0, 9), "4");
+  EXPECT_EQ(Captions(f.GridOwn), (QStringList{"Title", "System"}));
+  EXPECT_EQ(Cell(f.GridOwn, 0, 0), "My Notes");
+  EXPECT_EQ(Cell(f.GridOwn, 0, 1), "PC");
+  EXPECT_EQ(Captions(f.GridLinks), (QStringList{"Title", "Content", "Page Url", "Email", "Date"}));
+  EXPECT_EQ(Cell(f.GridLinks, 0, 2), "http://quillrun.example/");
+  EXPECT_EQ(Cell(f.GridLinks, 0, 3), "me@quillrun.example");
+
+  // The text pane shows the memo of the current row, read-only.
+  EXPECT_TRUE(f.TextCheats->isReadOnly());
+  EXPECT_EQ(f.TextCheats->toPlainText(), "Type MARCO");
+  f.GridCheats->setCurrentIndex(f.GridCheats->model()->index(1, 1));
+  EXPECT_EQ(f.TextCheats->toPlainText(), "God mode:\nIDDQD");
+}
+
+TEST_F(MainWindowData, SelectingARowFillsTheStatusBarAndDetailStrip) {
+  TForm1& f = *form_;
+  ClickRow(f.GridCheats, 1);
+  EXPECT_EQ(f.PanelText(0), "Cheat 2 / 3");
+  EXPECT_EQ(f.PanelText(1), "Barrage");
+  EXPECT_EQ(f.PanelText(2), "System: PC-Cheat");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 0), QString::fromStdString(DateToText(qc::Date{2007, 1, 2}.dayNumber())));
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 1), QString::fromStdString(DateToText(qc::Date{2007, 1, 10}.dayNumber())));
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), "Noedit");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 3), "Yes");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 4), "No");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 5), "No");
+  // The entry table is on the entry, and its note row follows.
+  EXPECT_EQ(f.Catalogue().cheat.FieldByName("id")->AsInteger(), 1);
+  ASSERT_FALSE(f.Catalogue().lager.IsEmpty());
+  EXPECT_EQ(f.Catalogue().lager.FieldByName("ID")->AsInteger(), 1);
+
+  // An arrow key: the next row, read from the browse query; panel 2 stays.
+  PressKey(f.GridCheats, Qt::Key_Down);
+  EXPECT_EQ(f.PanelText(0), "Cheat 3 / 3");
+  EXPECT_EQ(f.PanelText(1), "Caesar III");
+  EXPECT_EQ(f.PanelText(2), "System: PC-Cheat");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 1), "NoUpdate");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), QString::fromStdString(DateToText(qc::Date{2007, 1, 20}.dayNumber())));
+
+  // PC-Walk: a click shows "Walk", a key "Cheat".
+  f.PageControl1->setCurrentWidget(f.TabSheet2);
+  EXPECT_EQ(f.PanelText(0), "");
+  QApplication::processEvents();
+  EXPECT_EQ(f.TextWalk->toPlainText(), "Build");  // loaded once the pane is on screen
+  ClickRow(f.GridWalk, 1);
+  EXPECT_EQ(f.TextWalk->toPlainText(), "E1M1");
+  EXPECT_EQ(f.PanelText(0), "Walk 2 / 2");
+  EXPECT_EQ(f.PanelText(1), "Doom");
+  EXPECT_EQ(f.PanelText(2), "System: PC-Walkthrough");
+  EXPECT_EQ(f.Catalogue().walk.FieldByName("id")->AsInteger(), 1);
+  PressKey(f.GridWalk, Qt::Key_Up);
+  EXPECT_EQ(f.PanelText(0), "Cheat 1 / 2");
+  EXPECT_EQ(f.PanelText(1), "Anno");
+
+  // Console, Own Base, Links.
+  f.PageControl1->setCurrentWidget(f.TabSheet6);
+  QApplication::processEvents();
+  ClickRow(f.GridKonsole, 0);
+  EXPECT_EQ(f.PanelText(0), "Cheat 1 / 1");
+  EXPECT_EQ(f.PanelText(1), "Zelda");
+  EXPECT_EQ(f.PanelText(2), "System: Wii");
+  f.PageControl1->setCurrentWidget(f.TabSheet9);
+  QApplication::processEvents();
+  ClickRow(f.GridOwn, 0);
+  EXPECT_EQ(f.PanelText(2), "System: PC");
+  f.PageControl1->setCurrentWidget(f.TabSheet5);
+  QApplication::processEvents();
+  ClickRow(f.GridLinks, 0);
+  EXPECT_EQ(f.PanelText(0), "Url  1 / 1");
+  EXPECT_EQ(f.PanelText(1), "Home");
+  EXPECT_EQ(f.PanelText(2), "pageurl: http://quillrun.example/");
+}
+
+// A row whose entry was deleted elsewhere: nothing is shown of another entry, and the grid is
+// refreshed to what is left.
+TEST_F(MainWindowData, AClickOnARowThatIsGoneChangesNothingAndRefreshes) {
+  TForm1& f = *form_;
+  ClickRow(f.GridCheats, 0);
+  ASSERT_EQ(f.PanelText(1), "Age of Empires");
+  ASSERT_TRUE(f.Catalogue().cheat.Locate("id", TVariant(3), 0));
+  f.Catalogue().cheat.Delete();
+  ASSERT_TRUE(f.Catalogue().cheat.Locate("id", TVariant(2), 0));
+
+  ClickRow(f.GridCheats, 2);  // Caesar III, id 3
+  EXPECT_EQ(f.PanelText(1), "Age of Empires");
+  EXPECT_EQ(f.Catalogue().cheat.FieldByName("id")->AsInteger(), 2);
+  EXPECT_EQ(f.GridCheats->model()->rowCount(), 2);
+}
+
+// Without a current row PC-Cheats clears the status bar; the other tabs leave it.
+TEST_F(MainWindowData, WithoutARowOnlyPcCheatsClearsThePanels) {
+  TForm1& f = *form_;
+  for (TEasyQuery* q : {&f.Catalogue().Cheatsql, &f.Catalogue().walk1}) {
+    q->Close();
+    q->SetSQLText(q == &f.Catalogue().Cheatsql ? "Select * from cheat where id < 0" : "Select * from walk where id < 0");
+    q->Open();
+  }
+  for (int p = 0; p < 3; ++p) f.SetPanelText(p, "kept");
+  PressKey(f.GridCheats, Qt::Key_Down);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(f.PanelText(p), "");
+  for (int p = 0; p < 3; ++p) f.SetPanelText(p, "kept");
+  PressKey(f.GridWalk, Qt::Key_Down);
+  f.RowSelected(quill::TTab::PcWalk, TForm1::TRowEvent::Click);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(f.PanelText(p), "kept");
+}
+
+}  // namespace
