@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/AppTestSupport.h"
+#include "app/support/AppTestSupport.h"
 #include "app/tools/game/GameWindow.h"
 
 namespace {

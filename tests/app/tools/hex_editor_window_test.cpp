@@ -14,7 +14,7 @@
 #include <QRegularExpression>
 #include <deque>
 
-#include "app/AppTestSupport.h"
+#include "app/support/AppTestSupport.h"
 #include "app/tools/hexedit/HexEditorWindow.h"
 #include "app/tools/hexedit/HexPrinter.h"
 
