@@ -1,7 +1,6 @@
 #include "app/tools/game/GameWindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

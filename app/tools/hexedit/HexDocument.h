@@ -95,7 +95,6 @@ class THexDocument {
   bool DeleteNibble(qint64 pos, bool low);
   // Converts the bytes first..last (both included) from one table to another.
   bool Convert(qint64 first, qint64 last, TCharTable from, TCharTable to);
-  // Swaps two bytes' halves etc. are view matters; the data has only the operations above.
 
   // --- undo
   bool CanUndo() const { return !undo_.empty(); }
