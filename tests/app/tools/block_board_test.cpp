@@ -341,10 +341,10 @@ std::vector<long long> Replay(std::uint32_t seed) {
     }
     const TBlockBoard::TickResult r = g.Tick();
     if (r == TBlockBoard::Moved) continue;
-    long long hash = 0;
+    unsigned long long hash = 0;  // wraps
     for (int c = 0; c < 10; ++c)
       for (int row = 0; row < 21; ++row) hash = hash * 31 + b.Cell(c, row);
-    trace.push_back(hash);
+    trace.push_back(static_cast<long long>(hash & 0x7FFFFFFFFFFFFFFFULL));
     trace.push_back(g.Score());
     trace.push_back(b.PieceType());
     if (r == TBlockBoard::GameOver) break;
