@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <deque>
+#include <functional>
 
 #include "app/support/AppTestSupport.h"
 #include "app/tools/hexedit/HexEditorWindow.h"
@@ -147,6 +148,37 @@ TEST(HexEditorWindow, StatusBarCaptionAndMenusFollowTheState) {
   EXPECT_EQ(f.Panel(3), QStringLiteral("R"));
   EXPECT_EQ(f.window.windowTitle(), QStringLiteral("Quillrun HexEditor[") + file + u']');
   EXPECT_FALSE(f.window.Item(QStringLiteral("File/&Save"))->isEnabled());
+
+  // The View and Experimental items reach the view, and their checks follow it.
+  const struct {
+    const char* item;
+    std::function<bool()> took;
+  } views[] = {
+      {"View/Line size/64 Bytes per line", [&] { return f.window.Editor->BytesPerLine() == 64; }},
+      {"View/Column width/4 Bytes per column", [&] { return f.window.Editor->BytesPerColumn() == 4; }},
+      {"View/Caret style/Bottom line", [&] { return f.window.Editor->CaretStyle() == quill::TCaretStyle::BottomLine; }},
+      {"View/Caret style/Auto", [&] { return f.window.Editor->AutoCaretStyle(); }},
+      {"View/Offset display/None", [&] { return f.window.Editor->OffsetDisplay() == quill::TOffsetDisplay::None; }},
+      {"View/Translation/IBM EBCDIC CP 38", [&] { return f.window.Editor->Translation() == quill::TCharTable::Ebcdic; }},
+      {"View/Grid", [&] { return f.window.Editor->GridLineWidth() == 1; }},
+      {"View/Show markers", [&] { return !f.window.Editor->ShowMarkers(); }},
+      {"View/Swap Nibbles", [&] { return f.window.Editor->SwapNibbles(); }},
+      {"View/Mask Whitespaces", [&] { return !f.window.Editor->MaskWhitespaces(); }},
+      {"View/Fixed File size", [&] { return f.window.Document().FixedSize(); }},
+      {"Experimental/variable line length", [&] { return f.window.Editor->VariableLineLengths(); }},
+  };
+  for (const auto& v : views) {
+    QAction* a = f.window.Item(QString::fromLatin1(v.item));
+    ASSERT_NE(a, nullptr) << v.item;
+    a->trigger();
+    EXPECT_TRUE(v.took()) << v.item;
+    f.window.UpdateMenus();
+    EXPECT_EQ(a->isChecked(), a->isCheckable() && QString::fromLatin1(v.item) != QStringLiteral("View/Show markers") &&
+                                  QString::fromLatin1(v.item) != QStringLiteral("View/Mask Whitespaces"))
+        << v.item;
+  }
+  EXPECT_TRUE(f.window.Item(QStringLiteral("Experimental/change line lengths"))->isEnabled());
+  EXPECT_EQ(f.Panel(4), QStringLiteral("OVW"));  // a fixed size allows no insert mode
 }
 
 TEST(HexEditorWindow, EveryReplacementAsksAboutUnsavedChangesFirst) {
