@@ -43,6 +43,8 @@
 #include "app/platform/TextCodec.h"
 #include "app/platform/TextFile.h"
 #include "app/main/Splash.h"
+#include "app/tools/game/GameWindow.h"
+#include "app/tools/hexedit/HexEditorWindow.h"
 
 namespace sc = quill::schema;
 
@@ -147,6 +149,14 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
   keySequence_.SetOpenGame([this] {
     if (OpenGame) OpenGame();
   });
+  OpenGame = [this] {
+    Tform99 game(this);
+    game.exec();
+  };
+  OpenHexEditor = [this] {
+    Thexed editor(this);
+    editor.exec();
+  };
   BuildControls();
   searchTab_ = std::make_unique<quill::TSearchTab>(quill::TSearchTab::Parts{
       TabSheet3, StringGrid1, ComboBox, gauge, actGauge, btnEngineSearch, btnStopSearch, btnSearchInfo,
@@ -341,8 +351,10 @@ void TForm1::BuildMenus() {
   }
 
   QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
-  later(tools, "Hex-Editor")->setIcon(MenuIcon(MenuImage::Tools));
-  later(tools, "Tetris")->setIcon(MenuIcon(MenuImage::Tools));
+  QAction* hexEditor = tools->addAction(MenuIcon(MenuImage::Tools), QStringLiteral("Hex-Editor"));
+  connect(hexEditor, &QAction::triggered, this, [this] { quill::RunGuarded([this] { if (OpenHexEditor) OpenHexEditor(); }); });
+  QAction* game = tools->addAction(MenuIcon(MenuImage::Tools), QStringLiteral("Tetris"));
+  connect(game, &QAction::triggered, this, [this] { quill::RunGuarded([this] { if (OpenGame) OpenGame(); }); });
 
   QMenu* info = bar->addMenu(QStringLiteral("Info"));
   later(info, "History log");

@@ -94,8 +94,11 @@ class TForm1 : public QMainWindow {
   // own are refused then, and closing the window stops the search first.
   bool SearchRunning() const;
 
-  // The falling-blocks game, opened modally by the hidden key sequence. Empty: nothing opens.
+  // The falling-blocks game, opened modally by the hidden key sequence and "Tools" > "Tetris";
+  // the hex editor, opened modally by "Tools" > "Hex-Editor". Both open their windows unless
+  // replaced (tests); empty: nothing opens.
   std::function<void()> OpenGame;
+  std::function<void()> OpenHexEditor;
   // The entry editor (and the links editor on the Links tab), opened by a double click or Enter
   // in a browse grid on a present row, with the entry table standing on that row. Empty:
   // nothing opens.

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QPushButton>
 #include <QLabel>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QSlider>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,6 +35,9 @@
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
 #include "app/platform/TextCodec.h"
+#include "app/tools/game/GameWindow.h"
+#include "app/tools/hexedit/ConvertDialog.h"
+#include "app/tools/hexedit/HexEditorWindow.h"
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
 
@@ -196,6 +203,75 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
 
   form->close();
   form.reset();
+  EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" / ").toStdString();
+}
+
+// The two tools: the game during a seeded game with its "Next" window and the other block
+// types, the hex editor on some data with a selection and its Edit menu, the convert dialog.
+TEST(Screenshots, ToolWindows) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");
+  if (!out.isEmpty()) QDir().mkpath(out);
+  auto save = [&](QWidget* w, const char* name) {
+    QApplication::processEvents();
+    if (!out.isEmpty()) EXPECT_TRUE(w->grab().save(out + u'/' + QLatin1String(name)));
+  };
+  {
+    Tform99 game(nullptr, 2007);
+    game.show();
+    game.NewGameClick();
+    game.TETRIS1->SetScreenNumber(2);
+    for (int i = 0; i < 45 && game.Timer1.isActive(); ++i) {
+      if (i % 9 == 0) game.LeftButton->click();
+      if (i % 13 == 0) game.RotateButton->click();
+      game.Timer1Timer();
+    }
+    game.ShowNextBox->setChecked(true);
+    game.PreviewSlider->setValue(20);
+    save(&game, "game.png");
+    save(game.TETRIS1->NextWindow(), "game-next.png");
+    game.TETRIS1->SetBlocktype(quill::btRaised);
+    save(game.TETRIS1, "game-raised.png");
+    game.TETRIS1->SetBlocktype(quill::btEllipse);
+    game.ShowBorderBox->setChecked(true);
+    save(game.TETRIS1, "game-ellipse-border.png");
+    game.CloseGameClick();
+  }
+  {
+    Thexed hex;
+    QByteArray data("Quillrun 2007 \x00\x01\x02\xFF hex editor: caf\xE9 \xC4rger \x7F\r\n", 44);
+    for (int i = 0; i < 600; ++i) data.append(char(i * 7));
+    hex.Document().ReplaceData(data);
+    hex.Document().SetInsertMode(false);
+    hex.Document().SetCaret(3);
+    hex.Document().WriteAtCaret("LL");
+    hex.Document().Select(16, 27);
+    hex.resize(760, 460);
+    hex.show();
+    QApplication::processEvents();
+    hex.Editor->DocumentChanged();
+    save(&hex, "hexeditor.png");
+    hex.Item(QStringLiteral("View/Line size/32 Bytes per line"))->trigger();
+    hex.Item(QStringLiteral("View/Grid"))->trigger();
+    hex.Item(QStringLiteral("View/Offset display/Dec"))->trigger();
+    hex.resize(1100, 460);
+    save(&hex, "hexeditor-32-grid.png");
+    QMenu* edit = hex.findChild<QMenu*>(QStringLiteral("Edit"));
+    ASSERT_NE(edit, nullptr);
+    hex.UpdateMenus();
+    edit->popup(hex.mapToGlobal(QPoint(40, 20)));
+    save(edit, "hexeditor-edit-menu.png");
+    edit->hide();
+    TForm2 convert(QStringLiteral("Convert Selection"));
+    convert.show();
+    convert.FromList->setCurrentRow(0);
+    convert.ToList->setCurrentRow(1);
+    save(&convert, "hexeditor-convert.png");
+    hex.Document().ClearSelection();
+    hex.Document().Undo();
+    hex.Document().Undo();
+  }
   EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" / ").toStdString();
 }
 

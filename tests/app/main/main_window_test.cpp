@@ -185,9 +185,10 @@ TEST(MainWindow, MenuBarHasEveryMenuAndInfoOpensTheInformationWindow) {
   }
   EXPECT_EQ(titles, (QStringList{"Main", "Options", "Tools", "Info", "Update", "Office", "?"}));
   ASSERT_TRUE(help && tools);
-  // Entries whose windows do not exist yet are there, and off.
-  ASSERT_TRUE(FindEntry(tools, "Tetris"));
-  EXPECT_FALSE(FindEntry(tools, "Tetris")->isEnabled());
+  // The tools are there and on (tools_menu_test opens them).
+  ASSERT_TRUE(FindEntry(tools, "Tetris") && FindEntry(tools, "Hex-Editor"));
+  EXPECT_TRUE(FindEntry(tools, "Tetris")->isEnabled());
+  EXPECT_TRUE(FindEntry(tools, "Hex-Editor")->isEnabled());
 
   QAction* info = FindEntry(help, "Info");
   ASSERT_TRUE(info && info->isEnabled());
