@@ -16,6 +16,9 @@
 //    that nothing of the catalogue is open afterwards;
 //  - Commit ends a unit of work: every change made so far reaches the disk.
 //
+// Its datasets find their database by the name "quillrun" in the default session, so a process
+// holds one catalogue at a time; a second database on another file needs a name of its own.
+//
 // Collection(activeCollection) is the one place that says which tables, query and texts belong
 // to a collection; windows ask it instead of switching on the collection code.
 #pragma once

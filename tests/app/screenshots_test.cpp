@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Catalogues.h"
 #include "app/main/MainWindow.h"
 #include "app/export/TextExport.h"
 #include "app/export/LargeView.h"
@@ -42,8 +43,6 @@
 #include "cli/catalogue/CatalogueText.h"
 
 namespace {
-
-namespace qc = quill::catalogue;
 
 constexpr char kPassword[] = "screenshot-pw";
 
@@ -102,13 +101,7 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
   quilltest::MessageRecorder boxes;
   quilltest::TempFolder folder;
 
-  const qc::ReadResult read = qc::readCatalogue(QUILL_SOURCE_DIR "/data");
-  ASSERT_TRUE(read.ok());
-  {
-    qc::CatalogueWriter writer(std::filesystem::path(folder.path().toStdString()) / "quillrun.edb", kPassword);
-    qc::writeCatalogue(read.catalogue, writer);
-    writer.Commit();
-  }
+  quilltest::WriteStarterCatalogue(folder.path(), kPassword);
 
   quill::TQuillSettings settings;
   settings.databasePassword = kPassword;
@@ -122,11 +115,11 @@ TEST(Screenshots, StarterCatalogueFillsEveryBrowseTab) {
   const struct {
     QTableView* grid;
     size_t expected;
-  } grids[] = {{form->GridCheats, read.catalogue.cheat.size()},
-               {form->GridWalk, read.catalogue.walk.size()},
-               {form->GridKonsole, read.catalogue.konsole.size()},
-               {form->GridOwn, read.catalogue.own.size()},
-               {form->GridLinks, read.catalogue.links.size()}};
+  } grids[] = {{form->GridCheats, quilltest::StarterData().cheat.size()},
+               {form->GridWalk, quilltest::StarterData().walk.size()},
+               {form->GridKonsole, quilltest::StarterData().konsole.size()},
+               {form->GridOwn, quilltest::StarterData().own.size()},
+               {form->GridLinks, quilltest::StarterData().links.size()}};
   for (const auto& g : grids) EXPECT_EQ(size_t(g.grid->model()->rowCount()), g.expected);
 
   const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");

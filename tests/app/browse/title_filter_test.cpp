@@ -2,9 +2,6 @@
 // catalogue in a temporary program folder: the grids list the titles that contain the typed
 // fragment (case ignored), typed quotes cannot leave the string literal, the console list keeps
 // its system under a title filter, and the reset lists everything again.
-#include "cli/catalogue/CatalogueBuilder.h"
-#include "cli/catalogue/CatalogueText.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +14,7 @@
 #include <ostream>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Catalogues.h"
 #include "app/browse/SystemList.h"
 #include "app/browse/TitleFilter.h"
 #include "app/main/MainWindow.h"
@@ -30,38 +28,23 @@ namespace qc = quill::catalogue;
 constexpr char kPassword[] = "title-filter-pw";
 
 qc::Entry MakeEntry(qc::Collection c, const char* title, const char* system = "") {
-  qc::Entry e;
-  e.collection = c;
-  e.titel = title;
-  e.flag = 1;
-  e.text = "text";
-  e.adate = {2007, 1, 2};
-  e.system = system;
-  if (*system) e.art = "Cheat";
-  return e;
+  return quilltest::MakeEntry(c, title, 1, "text", system);
 }
 
 void BuildCatalogue(const QString& folder) {
-  qc::CatalogueWriter w(std::filesystem::path(folder.toStdString()) / "quillrun.edb", kPassword);
+  std::vector<qc::Entry> entries;
   for (const char* t : {"Barrage", "Age of Empires", "Caesar III", "Baldur's Gate", "100% Orange"})
-    w.AddEntry(MakeEntry(qc::Collection::Cheat, t));
-  for (const char* t : {"Doom", "Anno"}) w.AddEntry(MakeEntry(qc::Collection::Walk, t));
-  w.AddEntry(MakeEntry(qc::Collection::Konsole, "Mario Kart", "Wii"));
-  w.AddEntry(MakeEntry(qc::Collection::Konsole, "Super Mario 64", "Nintendo64"));
-  w.AddEntry(MakeEntry(qc::Collection::Konsole, "Mario Party", "Wii"));
-  w.AddEntry(MakeEntry(qc::Collection::Konsole, "Zelda", "Wii"));
-  w.AddEntry(MakeEntry(qc::Collection::Own, "My Notes", "PC"));
-  w.AddEntry(MakeEntry(qc::Collection::Own, "Other", "PC"));
-  for (const char* t : {"Home", "Forum"}) {
-    qc::Link link;
-    link.titel = t;
-    link.url = "http://quillrun.example/";
-    link.art = "Cheats";
-    link.date = {2007, 2, 1};
-    w.AddLink(link);
-  }
-  for (int id : {1, 13, 14, 25, 26}) w.AddOption({id, 0, "", 0x80000008u, 0x80000005u});
-  w.Commit();
+    entries.push_back(MakeEntry(qc::Collection::Cheat, t));
+  for (const char* t : {"Doom", "Anno"}) entries.push_back(MakeEntry(qc::Collection::Walk, t));
+  entries.push_back(MakeEntry(qc::Collection::Konsole, "Mario Kart", "Wii"));
+  entries.push_back(MakeEntry(qc::Collection::Konsole, "Super Mario 64", "Nintendo64"));
+  entries.push_back(MakeEntry(qc::Collection::Konsole, "Mario Party", "Wii"));
+  entries.push_back(MakeEntry(qc::Collection::Konsole, "Zelda", "Wii"));
+  entries.push_back(MakeEntry(qc::Collection::Own, "My Notes", "PC"));
+  entries.push_back(MakeEntry(qc::Collection::Own, "Other", "PC"));
+  quilltest::WriteSmallCatalogue(folder, kPassword, entries,
+                                 {quilltest::MakeLink("Home", "http://quillrun.example/"),
+                                  quilltest::MakeLink("Forum", "http://quillrun.example/")});
 }
 
 void PressReturn(QWidget* widget) {

@@ -62,7 +62,7 @@ class DataBridgeTest : public ::testing::Test {
     quilltest::App();
     ASSERT_TRUE(folder_.dir.isValid());
     db_.SetDatabaseName("bridge");
-    db_.SetDatabaseFileName(folder_.dir.filePath("quillrun.edb").toStdString());
+    db_.SetDatabaseFileName(folder_.file("quillrun.edb").toStdString());
     db_.SetPassword("bridge-test-pw");
     db_.Open();
     TZovuDevir create;

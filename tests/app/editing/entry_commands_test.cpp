@@ -2,9 +2,6 @@
 // Delete with its question and its cascade over the entry's picture and note, files and
 // favourite row (and nothing of another entry), Go Online handing only http and https addresses
 // to the desktop, and Quick View, Save and Print on the current entry.
-#include "cli/catalogue/CatalogueBuilder.h"
-#include "cli/catalogue/CatalogueText.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +16,8 @@
 #include <ostream>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Catalogues.h"
+#include "app/support/Recorders.h"
 #include "app/editing/EntryCommands.h"
 #include "app/export/TextExport.h"
 #include "app/export/TextPrinter.h"
@@ -40,15 +39,8 @@ constexpr char kHome[] = "http://quillrun.example";
 // An entry with a note; with details it also has a picture, `files` stored files and a
 // favourite row.
 qc::Entry MakeEntry(qc::Collection c, const char* title, int flag, bool details, int files, const char* system = "") {
-  qc::Entry e;
-  e.collection = c;
-  e.titel = title;
-  e.flag = c == qc::Collection::Own ? 0 : flag;
-  e.text = std::string("Text of ") + title;
-  e.adate = {2007, 1, 2};
+  qc::Entry e = quilltest::MakeEntry(c, title, flag, std::string("Text of ") + title, system);
   e.seite = flag ? "1234" : "";
-  e.system = system;
-  if (*system) e.art = "Cheat";
   e.note = std::string("note of ") + title;
   e.noteflag = "Yes";
   if (details) {
@@ -64,45 +56,23 @@ qc::Entry MakeEntry(qc::Collection c, const char* title, int flag, bool details,
 // Ids in brackets. Every collection's entry 1 has a picture, two files and a favourite row;
 // entry 2 has one file, and a favourite row except on PC-Walk.
 void BuildCatalogue(const QString& folder) {
-  qc::CatalogueWriter w(std::filesystem::path(folder.toStdString()) / "quillrun.edb", kPassword);
   qc::Entry barrage = MakeEntry(qc::Collection::Cheat, "Barrage", 1, true, 2);  // [1]
   barrage.gamelinks = {"http://quillrun.example/game"};
-  w.AddEntry(barrage);
   qc::Entry age = MakeEntry(qc::Collection::Cheat, "Age of Empires", 0, false, 1);  // [2]
   age.favorit = 1;
-  w.AddEntry(age);
-  w.AddEntry(MakeEntry(qc::Collection::Walk, "Doom", 1, true, 2));   // [1]
-  w.AddEntry(MakeEntry(qc::Collection::Walk, "Anno", 1, false, 1));  // [2]
-  w.AddEntry(MakeEntry(qc::Collection::Konsole, "Zelda", 1, true, 2, "Wii"));  // [1]
   qc::Entry mario = MakeEntry(qc::Collection::Konsole, "Mario", 1, false, 1, "Wii");  // [2]
   mario.favorit = 1;
-  w.AddEntry(mario);
-  w.AddEntry(MakeEntry(qc::Collection::Own, "Joe's Notes", 0, true, 2, "PC"));  // [1]
   qc::Entry other = MakeEntry(qc::Collection::Own, "Other", 0, false, 1, "PC");  // [2]
   other.favorit = 1;
-  w.AddEntry(other);
-  for (const auto& [title, url] : {std::pair{"Home", "http://quillrun.example/"}, std::pair{"Local", "file:///etc/passwd"}}) {
-    qc::Link link;
-    link.titel = title;
-    link.url = url;
-    link.art = "Cheats";
-    link.date = {2007, 2, 1};
-    w.AddLink(link);
-  }
-  for (int id : {1, 13, 14, 25, 26}) w.AddOption({id, 0, "", 0x80000008u, 0x80000005u});
-  w.Commit();
+  quilltest::WriteSmallCatalogue(folder, kPassword,
+                                 {barrage, age, MakeEntry(qc::Collection::Walk, "Doom", 1, true, 2),  // [1]
+                                  MakeEntry(qc::Collection::Walk, "Anno", 1, false, 1),               // [2]
+                                  MakeEntry(qc::Collection::Konsole, "Zelda", 1, true, 2, "Wii"),     // [1]
+                                  mario, MakeEntry(qc::Collection::Own, "Joe's Notes", 0, true, 2, "PC"),  // [1]
+                                  other},
+                                 {quilltest::MakeLink("Home", "http://quillrun.example/"),
+                                  quilltest::MakeLink("Local", "file:///etc/passwd")});
 }
-
-class UrlRecorder : public quill::IUrlOpener {
- public:
-  UrlRecorder() { quill::SetUrlOpeners(this); }
-  ~UrlRecorder() override { quill::SetUrlOpeners(nullptr); }
-  bool OpenUrl(const QUrl& url) override {
-    opened << url.toString();
-    return true;
-  }
-  QStringList opened;
-};
 
 class EntryCommands : public ::testing::Test {
  protected:
@@ -245,12 +215,12 @@ TEST_F(EntryCommands, GoOnlineOpensOnlyWebAddresses) {
       {"", false},
   };
   for (const auto& [address, web] : addresses) {
-    UrlRecorder urls;
+    quilltest::UrlRecorder urls;
     EXPECT_EQ(quill::OpenWebAddress(address), web) << address;
     EXPECT_EQ(urls.opened.size(), web ? 1 : 0) << address;
   }
 
-  UrlRecorder urls;
+  quilltest::UrlRecorder urls;
   const std::array<quill::TSite, 4> sites = {quill::TSite{"Quillrun", kHome, {}},
                                              {"Varnhold", "https://varnhold.example", {}},
                                              {"Kelvaro", "file:///tmp", {}},
@@ -287,32 +257,6 @@ TEST_F(EntryCommands, GoOnlineOpensOnlyWebAddresses) {
   EXPECT_TRUE(f.popGoOnline->isEnabled());
 }
 
-class SaveRecorder : public quill::ISaveDialog {
- public:
-  explicit SaveRecorder(QString path) : path_(std::move(path)) { quill::SetSaveDialogs(this); }
-  ~SaveRecorder() override { quill::SetSaveDialogs(nullptr); }
-  QString AskSaveFileName(QWidget*, const QString& proposedName) override {
-    proposed << proposedName;
-    return path_;
-  }
-  QStringList proposed;
-
- private:
-  QString path_;
-};
-
-class PrintRecorder : public quill::ITextPrinter {
- public:
-  PrintRecorder() { quill::SetTextPrinters(this); }
-  ~PrintRecorder() override { quill::SetTextPrinters(nullptr); }
-  quill::TPrintResult PrintNow(const QString& text) override {
-    printed << text;
-    return quill::TPrintResult::Printed;
-  }
-  quill::TPrintResult PrintAsked(QWidget*, const QString&) override { return quill::TPrintResult::Cancelled; }
-  QStringList printed;
-};
-
 TEST_F(EntryCommands, QuickViewSaveAndPrintTakeTheCurrentEntry) {
   TForm1& f = *form_;
   // Quick View: the large view on the selected entry.
@@ -332,15 +276,15 @@ TEST_F(EntryCommands, QuickViewSaveAndPrintTakeTheCurrentEntry) {
 
   // Save and Print on the Console tab: the row's text with the footer, named title-system.
   Show(f.TabSheet6, f.GridKonsole, 1);  // Zelda, Wii
-  SaveRecorder save(folder_.path() + "saved.txt");
+  quilltest::SaveRecorder save(folder_.path() + "saved.txt");
   f.popSave->trigger();
   EXPECT_EQ(save.proposed, QStringList{"Zelda-Wii"});
   QFile file(folder_.path() + "saved.txt");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), quill::ExportBytes("Text of Zelda", kHome));
-  PrintRecorder printer;
+  quilltest::PrintRecorder printer;
   f.popPrint->trigger();
-  EXPECT_EQ(printer.printed, QStringList{quill::ExportText("Text of Zelda", kHome)});
+  EXPECT_EQ(printer.printedNow, QStringList{quill::ExportText("Text of Zelda", kHome)});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Recorders.h"
 #include "app/export/TextExport.h"
 #include "app/export/TextPrinter.h"
 #include "app/export/LargeView.h"
@@ -25,36 +26,6 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 namespace {
 
 const QString kHome = QStringLiteral("https://home.quillrun.example/");
-
-class SaveDialogAnswer : public quill::ISaveDialog {
- public:
-  explicit SaveDialogAnswer(QString path) : path_(std::move(path)) { quill::SetSaveDialogs(this); }
-  ~SaveDialogAnswer() override { quill::SetSaveDialogs(nullptr); }
-  QString AskSaveFileName(QWidget*, const QString& proposedName) override {
-    proposed << proposedName;
-    return path_;
-  }
-  QStringList proposed;
-
- private:
-  QString path_;
-};
-
-class PrinterRecorder : public quill::ITextPrinter {
- public:
-  PrinterRecorder() { quill::SetTextPrinters(this); }
-  ~PrinterRecorder() override { quill::SetTextPrinters(nullptr); }
-  quill::TPrintResult PrintNow(const QString& text) override {
-    printedNow << text;
-    return answer;
-  }
-  quill::TPrintResult PrintAsked(QWidget*, const QString& text) override {
-    printedAsked << text;
-    return answer;
-  }
-  QStringList printedNow, printedAsked;
-  quill::TPrintResult answer = quill::TPrintResult::Printed;
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -92,19 +63,19 @@ TEST(LargeViewTest, SavesAndPrintsTheShownTextWithTheFooter) {
 
   const QString path = folder.path() + "halo.txt";
   {
-    SaveDialogAnswer dialog(path);
+    quilltest::SaveRecorder dialog(path);
     view.SaveButton->click();
     EXPECT_EQ(dialog.proposed, QStringList{"Halo 3-XBox 360"});
     EXPECT_EQ(ReadAll(path), QByteArray("Skull: \xC4rger\r\nStart+Y\r\n") + quill::ExportBytes({}, kHome));
   }
   {
-    SaveDialogAnswer dialog{QString()};
+    quilltest::SaveRecorder dialog{QString()};
     ASSERT_TRUE(QFile::remove(path));
     view.SaveButton->click();
     EXPECT_FALSE(QFile::exists(path));
   }
 
-  PrinterRecorder printer;
+  quilltest::PrintRecorder printer;
   view.PrintButton->click();
   EXPECT_TRUE(printer.printedNow.isEmpty()) << "the large view asks with the print dialog first";
   EXPECT_EQ(printer.printedAsked, QStringList{quill::ExportText(view.Memo1->toPlainText(), kHome)});
@@ -182,7 +153,7 @@ TEST(LargeViewEntryTest, ReadsTheCurrentRowOfItsTable) {
   quilltest::TempFolder folder;
   TEasyDatabase db;
   db.SetDatabaseName("largeview");
-  db.SetDatabaseFileName(folder.dir.filePath("quillrun.edb").toStdString());
+  db.SetDatabaseFileName(folder.file("quillrun.edb").toStdString());
   db.SetPassword("large-view-test-pw");
   db.Open();
   {

@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Recorders.h"
 #include "app/export/TextExport.h"
 #include "app/export/TextPrinter.h"
 
@@ -96,21 +97,6 @@ TEST(TextExportTest, ProposedNamesForEveryCollectionNeverNameAFolder) {
   }
 }
 
-// Answers the save dialog with a fixed path (empty: cancelled) and records what it proposed.
-class SaveDialogAnswer : public quill::ISaveDialog {
- public:
-  explicit SaveDialogAnswer(QString path) : path_(std::move(path)) { quill::SetSaveDialogs(this); }
-  ~SaveDialogAnswer() override { quill::SetSaveDialogs(nullptr); }
-  QString AskSaveFileName(QWidget*, const QString& proposedName) override {
-    proposed << proposedName;
-    return path_;
-  }
-  QStringList proposed;
-
- private:
-  QString path_;
-};
-
 TEST(TextExportTest, SaveWritesReplacesOrWritesNothing) {
   quilltest::App();
   quilltest::TempFolder folder;
@@ -123,7 +109,7 @@ TEST(TextExportTest, SaveWritesReplacesOrWritesNothing) {
     old.write(QByteArray(4000, 'x'));
   }
   {
-    SaveDialogAnswer dialog(path);
+    quilltest::SaveRecorder dialog(path);
     EXPECT_EQ(quill::SaveEntryText(nullptr, "Doom-pccheat", u"IDDQD\nIDKFA"_qs, kHome), quill::TSaveResult::Saved);
     EXPECT_EQ(dialog.proposed, QStringList{"Doom-pccheat"});
     EXPECT_EQ(ReadAll(path), "IDDQD\r\nIDKFA\r\n" + FooterBytes());
@@ -131,7 +117,7 @@ TEST(TextExportTest, SaveWritesReplacesOrWritesNothing) {
   {
     // Cancelled: nothing is written.
     const QString other = folder.path() + "other.txt";
-    SaveDialogAnswer dialog{QString()};
+    quilltest::SaveRecorder dialog{QString()};
     EXPECT_EQ(quill::SaveEntryText(nullptr, "x", "text", kHome), quill::TSaveResult::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_EQ(ReadAll(path), "IDDQD\r\nIDKFA\r\n" + FooterBytes());
@@ -139,7 +125,7 @@ TEST(TextExportTest, SaveWritesReplacesOrWritesNothing) {
   EXPECT_TRUE(boxes.errors.isEmpty());
   {
     // A file that cannot be written is an error, not a success.
-    SaveDialogAnswer dialog(folder.path() + "missing/folder/entry.txt");
+    quilltest::SaveRecorder dialog(folder.path() + "missing/folder/entry.txt");
     EXPECT_EQ(quill::SaveEntryText(nullptr, "x", "text", kHome), quill::TSaveResult::Failed);
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("missing/folder/entry.txt"));

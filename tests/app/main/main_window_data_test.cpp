@@ -2,9 +2,6 @@
 // rows with their columns and origin icons, the text pane follows the current row, and selecting
 // a row by click or by key fills the status bar and the detail strip and puts the entry table
 // (with its master-linked detail tables) on the entry.
-#include "cli/catalogue/CatalogueText.h"
-#include "cli/catalogue/CatalogueBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +17,7 @@
 #include <ostream>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Catalogues.h"
 #include "app/main/MainWindow.h"
 #include "app/data/DatasetTableModel.h"
 #include "engine/EasyDatabase.h"
@@ -33,70 +31,28 @@ namespace qc = quill::catalogue;
 
 constexpr char kPassword[] = "window-data-pw";
 
-qc::Entry MakeEntry(qc::Collection c, const char* title, int flag, const char* text) {
-  qc::Entry e;
-  e.collection = c;
-  e.titel = title;
-  e.flag = flag;
-  e.text = text;
-  e.adate = {2007, 1, 2};
-  return e;
-}
-
 // In title order: PC cheats "Age of Empires" (id 2, flag 0), "Barrage" (id 1, flag 1, updated,
 // with a note), "Caesar III" (id 3, flag 2, edited); walkthroughs "Anno" (id 2), "Doom" (id 1);
 // one console cheat, one own entry, one link.
 void BuildCatalogue(const QString& folder) {
-  qc::CatalogueWriter w(std::filesystem::path(folder.toStdString()) / "quillrun.edb", kPassword);
+  using quilltest::MakeEntry;
   qc::Entry barrage = MakeEntry(qc::Collection::Cheat, "Barrage", 1, "God mode:\nIDDQD");
   barrage.udate = qc::Date{2007, 1, 10};
   barrage.noteflag = "Yes";
   barrage.note = "a note";
-  w.AddEntry(barrage);
-  w.AddEntry(MakeEntry(qc::Collection::Cheat, "Age of Empires", 0, "Type MARCO"));
   qc::Entry caesar = MakeEntry(qc::Collection::Cheat, "Caesar III", 2, "Ctrl+Alt+C");
   caesar.edate = qc::Date{2007, 1, 20};
-  w.AddEntry(caesar);
-  w.AddEntry(MakeEntry(qc::Collection::Walk, "Doom", 1, "E1M1"));
-  w.AddEntry(MakeEntry(qc::Collection::Walk, "Anno", 1, "Build"));
-  qc::Entry zelda = MakeEntry(qc::Collection::Konsole, "Zelda", 1, "Up Up");
-  zelda.system = "Wii";
-  zelda.art = "Cheat";
+  qc::Entry zelda = MakeEntry(qc::Collection::Konsole, "Zelda", 1, "Up Up", "Wii");
   zelda.rate = 4;
-  w.AddEntry(zelda);
-  qc::Entry mine = MakeEntry(qc::Collection::Own, "My Notes", 0, "mine");
-  mine.system = "PC";
+  qc::Entry mine = MakeEntry(qc::Collection::Own, "My Notes", 0, "mine", "PC");
   mine.art = "Tip";
-  w.AddEntry(mine);
-  qc::Link home;
-  home.titel = "Home";
-  home.url = "http://quillrun.example/";
-  home.art = "Cheats";
+  qc::Link home = quilltest::MakeLink("Home", "http://quillrun.example/");
   home.email = "me@quillrun.example";
-  home.date = {2007, 2, 1};
-  w.AddLink(home);
-  for (int id : {1, 13, 14, 25, 26}) w.AddOption({id, 0, "", 0x80000008u, 0x80000005u});
-  w.Commit();
-}
-
-// The text a browse query raises while SELECT cannot run yet, or empty when it opens.
-std::string QueryLayerProblem(const QString& folder) {
-  TEasyDatabase db;
-  db.SetDatabaseName("probe");
-  db.SetDatabaseFileName((folder + "quillrun.edb").toStdString());
-  db.SetPassword(kPassword);
-  TEasyQuery q;
-  q.SetDatabaseName("probe");
-  q.SetSQLText("Select * from cheat order by titel");
-  std::string problem;
-  try {
-    q.Open();
-  } catch (const std::exception& e) {
-    problem = e.what();
-  }
-  q.Close();
-  db.Close();
-  return problem;
+  quilltest::WriteSmallCatalogue(folder, kPassword,
+                                 {barrage, MakeEntry(qc::Collection::Cheat, "Age of Empires", 0, "Type MARCO"), caesar,
+                                  MakeEntry(qc::Collection::Walk, "Doom", 1, "E1M1"),
+                                  MakeEntry(qc::Collection::Walk, "Anno", 1, "Build"), zelda, mine},
+                                 {home});
 }
 
 QString Cell(const QTableView* grid, int row, int column) {
@@ -136,9 +92,6 @@ class MainWindowData : public ::testing::Test {
   void SetUp() override {
     quilltest::App();
     BuildCatalogue(folder_.path());
-    const std::string problem = QueryLayerProblem(folder_.path());
-    if (problem.find("not available") != std::string::npos) GTEST_SKIP() << "queries cannot run yet: " << problem;
-    ASSERT_EQ(problem, "");
     quill::TQuillSettings settings;
     settings.databasePassword = kPassword;
     form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
@@ -285,6 +238,58 @@ TEST_F(MainWindowData, WithoutARowOnlyPcCheatsClearsThePanels) {
   PressKey(f.GridWalk, Qt::Key_Down);
   f.RowSelected(quill::TTab::PcWalk, TForm1::TRowEvent::Click);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(f.PanelText(p), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+void DoubleClickRow(QTableView* grid, int row) {
+  const QPoint at = grid->visualRect(grid->model()->index(row, grid->model()->columnCount() - 1)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &press);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &twice);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &release);
+}
+
+// A double click or Enter in a grid hands the row's collection and id to OpenEditor, with the
+// entry table on that entry; without a hook, or on a row that is gone, nothing opens.
+TEST_F(MainWindowData, DoubleClickAndEnterOpenTheEditorOnTheRow) {
+  TForm1& f = *form_;
+  DoubleClickRow(f.GridCheats, 1);  // no hook yet: nothing happens
+  std::vector<std::pair<int, int>> opened;
+  std::vector<int> entryIds;
+  f.OpenEditor = [&](int collection, int id) {
+    opened.emplace_back(collection, id);
+    entryIds.push_back(f.Catalogue().Collection(collection).entry->FieldByName("id")->AsInteger());
+  };
+  DoubleClickRow(f.GridCheats, 1);  // Barrage, id 1
+  f.PageControl1->setCurrentWidget(f.TabSheet2);
+  QApplication::processEvents();
+  f.GridWalk->setFocus();
+  f.GridWalk->setCurrentIndex(f.GridWalk->model()->index(0, 1));  // Anno, id 2
+  PressKey(f.GridWalk, Qt::Key_Return);
+  f.PageControl1->setCurrentWidget(f.TabSheet5);
+  QApplication::processEvents();
+  DoubleClickRow(f.GridLinks, 0);  // Home, id 1
+  EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {5, 1}}));
+  EXPECT_EQ(entryIds, (std::vector<int>{1, 2, 1}));
+
+  // The entry was deleted through another dataset: the grid refreshes, nothing opens.
+  f.PageControl1->setCurrentWidget(f.TabSheet1);
+  QApplication::processEvents();
+  f.GridCheats->setCurrentIndex(f.GridCheats->model()->index(2, 1));  // Caesar III, id 3
+  ASSERT_TRUE(f.Catalogue().cheat.Locate("id", TVariant(3), 0));
+  f.Catalogue().cheat.Delete();
+  f.GridCheats->setFocus();
+  PressKey(f.GridCheats, Qt::Key_Enter);
+  EXPECT_EQ(opened.size(), 3u);
+  EXPECT_EQ(f.GridCheats->model()->rowCount(), 2);
 }
 
 }  // namespace

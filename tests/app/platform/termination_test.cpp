@@ -8,12 +8,10 @@
 #include <memory>
 
 #include "app/support/AppTestSupport.h"
-#include "cli/catalogue/CatalogueBuilder.h"
-#include "cli/catalogue/CatalogueText.h"
+#include "app/support/Catalogues.h"
 
 namespace {
 
-namespace qc = quill::catalogue;
 
 const QString kProgram = QStringLiteral(QUILL_BINARY_DIR "/program/quillrun");
 constexpr char kPassword[] = "termination-pw";
@@ -26,13 +24,7 @@ QByteArray ReadAll(const QString& path) {
 TEST(Termination, SigtermWritesTheHistoryLogAndEndsNormally) {
   ASSERT_TRUE(QFile::exists(kProgram)) << "build the program quillrun first";
   quilltest::TempFolder folder;
-  const qc::ReadResult read = qc::readCatalogue(QUILL_SOURCE_DIR "/data");
-  ASSERT_TRUE(read.ok());
-  {
-    qc::CatalogueWriter writer(std::filesystem::path(folder.path().toStdString()) / "quillrun.edb", kPassword);
-    qc::writeCatalogue(read.catalogue, writer);
-    writer.Commit();
-  }
+  quilltest::WriteStarterCatalogue(folder.path(), kPassword);
   const QByteArray oldLine = "  07.02.01   |  10:00:00   |  42\r\n";
   {
     QFile log(folder.path() + "cheatlog.txt");

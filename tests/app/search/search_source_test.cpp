@@ -2,10 +2,10 @@
 // look-ups behind showing and opening a result.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
+#include "app/support/AppTestSupport.h"
 #include "app/search/SearchSource.h"
 #include "app/search/SearchWalk.h"
 #include "engine/EasyDatabase.h"
@@ -24,7 +24,7 @@ class SearchSourceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     db_.SetDatabaseName("search");
-    db_.SetDatabaseFileName(dir_.filePath("quillrun.edb").toStdString());
+    db_.SetDatabaseFileName(dir_.file("quillrun.edb").toStdString());
     db_.SetPassword("search-test-pw");
     db_.Open();
 
@@ -86,7 +86,7 @@ class SearchSourceTest : public ::testing::Test {
     cheat_.Post();
   }
 
-  QTemporaryDir dir_;
+  quilltest::TempFolder dir_;
   TEasyDatabase db_;
   TZovuDevir cheat_, own_;          // the window's table objects
   TZovuDevir cheatWalk_, ownWalk_;  // the walk's own cursors on the same tables

@@ -20,17 +20,16 @@
 #include <vector>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Recorders.h"
+#include "app/support/Catalogues.h"
 #include "app/search/SearchTab.h"
 #include "app/main/SessionLog.h"
 #include "app/export/TextExport.h"
 #include "app/main/MainWindow.h"
 #include "app/platform/TextFile.h"
-#include "cli/catalogue/CatalogueBuilder.h"
-#include "cli/catalogue/CatalogueText.h"
 
 namespace {
 
-namespace qc = quill::catalogue;
 using quill::TSearchCollection;
 
 constexpr char kPassword[] = "search-tab-pw";
@@ -40,11 +39,7 @@ class SearchTabTest : public ::testing::Test {
   static void SetUpTestSuite() {
     quilltest::App();
     catalogue_ = new quilltest::TempFolder;
-    const qc::ReadResult read = qc::readCatalogue(QUILL_SOURCE_DIR "/data");
-    ASSERT_TRUE(read.ok());
-    qc::CatalogueWriter writer(std::filesystem::path(catalogue_->path().toStdString()) / "quillrun.edb", kPassword);
-    qc::writeCatalogue(read.catalogue, writer);
-    writer.Commit();
+    quilltest::WriteStarterCatalogue(catalogue_->path(), kPassword);
   }
   static void TearDownTestSuite() {
     delete catalogue_;
@@ -194,23 +189,9 @@ TEST_F(SearchTabTest, ClickShowsEntryDoubleClickOrKeyOpensItAndGoneEntryGivesNot
 }
 
 // Saving on the search tab writes the shown result's text with the footer, named after its title.
-class SaveAnswer : public quill::ISaveDialog {
- public:
-  explicit SaveAnswer(QString path) : path_(std::move(path)) { quill::SetSaveDialogs(this); }
-  ~SaveAnswer() override { quill::SetSaveDialogs(nullptr); }
-  QString AskSaveFileName(QWidget*, const QString& proposedName) override {
-    proposed << proposedName;
-    return path_;
-  }
-  QStringList proposed;
-
- private:
-  QString path_;
-};
-
 TEST_F(SearchTabTest, SaveWritesTheShownResultUnderItsTitle) {
   const QString path = folder_.path() + QStringLiteral("result.txt");
-  SaveAnswer dialog(path);
+  quilltest::SaveRecorder dialog(path);
   form_->popTextSave->trigger();  // nothing shown yet: nothing asked, nothing written
   EXPECT_TRUE(dialog.proposed.isEmpty());
   EXPECT_FALSE(QFile::exists(path));

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/support/AppTestSupport.h"
 #include "app/search/SearchHistory.h"
 #include "app/search/SearchWalk.h"
 
@@ -336,9 +336,9 @@ TEST(SearchHistoryTest, NineSearchesLeaveEightNewestFirst) {
 }
 
 TEST(SearchHistoryTest, LongerFileKeepsItsLengthAndRoundTrips) {
-  QTemporaryDir dir;
+  quilltest::TempFolder dir;
   ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath(QStringLiteral("suchlog.txt"));
+  const QString path = dir.file(QStringLiteral("suchlog.txt"));
 
   TSearchHistory missing;
   missing.Load(path);

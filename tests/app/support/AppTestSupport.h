@@ -1,6 +1,7 @@
 // Shared by the application's tests: one Qt application object per test program (offscreen
-// unless a display was asked for), a temporary folder, and a recorder in place of the
-// message boxes.
+// unless a display was asked for), the temporary folder, and a recorder in place of the
+// message boxes. Catalogues.h makes catalogues, Recorders.h stands in for the save dialog, the
+// printer and the web-address opener.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,10 +59,13 @@ class MessageRecorder : public quill::IMessageBoxes {
   bool answer = false;
 };
 
-// A temporary folder as the program folder would be named: with a trailing '/'.
+// The one temporary folder of the tests, removed with everything in it when it goes. path() is
+// named as the program folder is, with a trailing '/'.
 struct TempFolder {
   QTemporaryDir dir;
+  bool isValid() const { return dir.isValid(); }
   QString path() const { return dir.path() + QLatin1Char('/'); }
+  QString file(const QString& name) const { return path() + name; }
 };
 
 }  // namespace quilltest
