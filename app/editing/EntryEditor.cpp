@@ -38,6 +38,7 @@
 #include "app/lists/FavouriteRows.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MailLink.h"
+#include "app/online/EntryDialogs.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
 #include "app/platform/UrlOpener.h"
@@ -233,7 +234,7 @@ void TEntryEditor::BuildControls() {
   }
   left->addWidget(GameInfoGroup);
   connect(GoOnlineButton, &QPushButton::clicked, this, guarded(&TEntryEditor::GoOnlineClick));
-  LaterWork(ChangeButton);
+  connect(ChangeButton, &QPushButton::clicked, this, [this] { quill::RunGuarded([&] { ChangeClick(); }); });
   connect(Year, &QComboBox::activated, this, [this] { yearChanged_ = true; });
 
   if (traits_.hasKindAndSystem) {
@@ -382,7 +383,7 @@ QWidget* TEntryEditor::BuildTextTab() {
   connect(SearchButton, &QPushButton::clicked, this, guarded(&TEntryEditor::SearchClick));
   connect(StatsButton, &QPushButton::clicked, this, guarded(&TEntryEditor::StatsClick));
   connect(ShowButton, &QPushButton::clicked, this, guarded(&TEntryEditor::ShowClick));
-  LaterWork(SendButton);
+  connect(SendButton, &QPushButton::clicked, this, [this] { quill::RunGuarded([&] { SendClick(); }); });
   if (CopyButton) LaterWork(CopyButton);
   return page;
 }
@@ -778,6 +779,19 @@ void TEntryEditor::CloseStep(bool accepted) {
 
 // ---------------------------------------------------------------------------------------------
 // Text commands
+
+void TEntryEditor::ChangeClick() {
+  Tgameinf window(*tables_.entry, Developer->text(), Homepage->text(), this);
+  if (Run(window) != QDialog::Accepted) return;
+  Developer->setText(window.Developer());
+  Homepage->setText(window.Url());
+  for (QLineEdit* box : {Developer, Homepage}) box->setCursorPosition(0);
+}
+
+void TEntryEditor::SendClick() {
+  Tsend window(FieldText(f::kTitel), EntryText->toPlainText(), context_.homeSite, this);
+  Run(window);
+}
 
 int TEntryEditor::Run(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }
 

@@ -108,6 +108,10 @@ class TEntryEditor : public QDialog {
   void RemoveFavouriteClick();
   void GoOnlineClick();
   void OnlineVersionClick();
+  // "Change": the game information dialog on the entry; the developer and home page boxes
+  // show what it wrote. "Send": the entry handed to the mail composer.
+  void ChangeClick();
+  void SendClick();
   void SubmitClick();
   // Game links.
   void FillLinks();

@@ -16,6 +16,7 @@
 
 #include "app/data/DatasetTableModel.h"
 #include "app/platform/Guard.h"
+#include "app/platform/MailLink.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/UrlOpener.h"
 #include "engine/ZovuDevir.h"
@@ -177,7 +178,7 @@ bool Tofficce::SendProposal() {
     quill::Messages().ShowMessage(QStringLiteral("Which Subject?"));
     return false;
   }
-  return quill::OpenMailAddress(settings_.authorMail, subject);
+  return quill::OpenMail(settings_.authorMail, subject);
 }
 
 bool Tofficce::SendSubmission() {
@@ -186,7 +187,7 @@ bool Tofficce::SendSubmission() {
     quill::Messages().ShowMessage(QStringLiteral("Which System?"));
     return false;
   }
-  return quill::OpenMailAddress(settings_.submitMail, choice);
+  return quill::OpenMail(settings_.submitMail, choice);
 }
 
 void Tofficce::OpenForum() { quill::OpenWebAddress(quill::SitePage(settings_.homeSite, QStringLiteral("/cheatsforum.htm"))); }
@@ -284,7 +285,7 @@ TfrmAbout::TfrmAbout(const quill::TQuillSettings& settings, QWidget* parent) : Q
   MailButton->setFlat(true);
   const QString author = settings.authorMail;
   connect(MailButton, &QPushButton::clicked, this,
-          [author] { quill::RunGuarded([&] { quill::OpenMailAddress(author, QStringLiteral("Quillrun 2007")); }); });
+          [author] { quill::RunGuarded([&] { quill::OpenMail(author, QStringLiteral("Quillrun 2007")); }); });
   mailRow->addWidget(MailButton);
   mailRow->addStretch(1);
   layout->addLayout(mailRow);

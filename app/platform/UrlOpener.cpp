@@ -1,7 +1,6 @@
 #include "app/platform/UrlOpener.h"
 
 #include <QDesktopServices>
-#include <QUrlQuery>
 
 namespace quill {
 
@@ -33,28 +32,6 @@ QUrl WebAddress(const QString& address) {
 
 bool OpenWebAddress(const QString& address) {
   const QUrl url = WebAddress(address);
-  if (!url.isValid()) return false;
-  return UrlOpeners().OpenUrl(url);
-}
-
-QUrl MailAddress(const QString& recipient, const QString& subject) {
-  const QString to = recipient.trimmed();
-  if (to.count(QLatin1Char('@')) != 1 || to.startsWith(QLatin1Char('@')) || to.endsWith(QLatin1Char('@'))) return {};
-  for (QChar c : to) {
-    if (c.isSpace() || c.category() == QChar::Other_Control || c == u'?' || c == u'&' || c == u'#' || c == u'/')
-      return {};
-  }
-  QUrl url;
-  url.setScheme(QStringLiteral("mailto"));
-  url.setPath(to);
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("subject"), QString::fromLatin1(QUrl::toPercentEncoding(subject)));
-  url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-  return url.isValid() ? url : QUrl();
-}
-
-bool OpenMailAddress(const QString& recipient, const QString& subject) {
-  const QUrl url = MailAddress(recipient, subject);
   if (!url.isValid()) return false;
   return UrlOpeners().OpenUrl(url);
 }

@@ -31,12 +31,4 @@ QUrl WebAddress(const QString& address);
 // and nothing is opened; answers whether the page was handed on.
 bool OpenWebAddress(const QString& address);
 
-// A mailto: address for one recipient with a subject, percent-encoded; invalid when the
-// recipient is not a plain mail address (one '@', no blanks, no control characters, no '?', '&'
-// or '#' that would add fields of its own).
-QUrl MailAddress(const QString& recipient, const QString& subject);
-
-// Opens a mailto: address (MailAddress) through UrlOpeners(); answers whether it was handed on.
-bool OpenMailAddress(const QString& recipient, const QString& subject);
-
 }  // namespace quill

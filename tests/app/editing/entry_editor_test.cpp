@@ -26,6 +26,8 @@
 #include "app/editing/EntryEditor.h"
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
+#include "app/online/EntryDialogs.h"
+#include "app/platform/MailComposer.h"
 #include "app/platform/MailLink.h"
 #include "app/platform/UrlOpener.h"
 
@@ -494,7 +496,7 @@ TEST_F(EntryEditor, AnEntryGoneWhileOpenIsReportedAndNothingIsWritten) {
 
 TEST_F(EntryEditor, LaterButtonsSayTheyAreNotAvailableYet) {
   auto editor = Open(1, 1);
-  for (QPushButton* b : {editor->SendButton, editor->CopyButton, editor->ChangeButton, editor->LoadPictureButton,
+  for (QPushButton* b : {editor->CopyButton, editor->LoadPictureButton,
                          editor->ShowPictureButton, editor->NotesInfoButton, editor->FileToBaseButton,
                          editor->FileToDiskButton, editor->DeleteFilesButton, editor->FileInfoButton,
                          editor->FavouritesInfoButton}) {
@@ -503,6 +505,44 @@ TEST_F(EntryEditor, LaterButtonsSayTheyAreNotAvailableYet) {
     EXPECT_EQ(boxes_.messages, QStringList{QString::fromLatin1(quill::kNotAvailableYet)}) << b->text().toStdString();
   }
   editor->CancelClick();
+}
+
+TEST_F(EntryEditor, ChangeWritesTheGameInfoAtOkAndSendHandsTheShownEntryToTheComposer) {
+  auto editor = Open(1, 2);
+  editor->RunDialog = [](QDialog& d) {
+    if (auto* info = qobject_cast<Tgameinf*>(&d)) {
+      EXPECT_EQ(info->DeveloperBox->text(), "Devco");
+      info->DeveloperBox->setText("Other Devs");
+      info->UrlBox->setText("http://");
+      info->OkClick();
+    }
+    if (auto* send = qobject_cast<Tsend*>(&d)) {
+      EXPECT_EQ(send->TitleBox->text(), "Plain");
+      send->EmailBox->setText("friend@example.org");
+      send->SendClick();
+    }
+    return d.result();
+  };
+  editor->ChangeButton->click();
+  EXPECT_EQ(editor->Developer->text(), "Other Devs");
+  EXPECT_EQ(editor->Homepage->text(), "http://");
+
+  struct Recorder : quill::IMailComposer {
+    bool Compose(const quill::TMailMessage& m) override {
+      QFile f(m.attachment);
+      if (f.open(QIODevice::ReadOnly)) attached = f.readAll();
+      return true;
+    }
+    QByteArray attached;
+  } composer;
+  quill::SetMailComposer(&composer);
+  editor->SendButton->click();
+  quill::SetMailComposer(nullptr);
+  EXPECT_TRUE(composer.attached.startsWith("Text of Plain\r\nsecond line\r\n")) << composer.attached.toStdString();
+
+  editor->OkClick();
+  EXPECT_EQ(Value("cheat", 2, "devel").AsString(), "Other Devs");
+  EXPECT_TRUE(Value("cheat", 2, "devurl").IsNull());
 }
 
 }  // namespace

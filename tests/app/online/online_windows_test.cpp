@@ -23,6 +23,7 @@
 #include "app/online/OnlinePage.h"
 #include "app/online/SiteWindows.h"
 #include "app/platform/MailComposer.h"
+#include "app/platform/MailLink.h"
 #include "app/platform/UrlOpener.h"
 #include "app/editing/EditorFixture.h"
 
@@ -159,8 +160,9 @@ TEST(Office, BlankSubjectsAreRefusedAndSubjectsArePercentEncoded) {
   EXPECT_EQ(urls.opened, (QStringList{"mailto:author@quillrun.example?subject=Proposal%20for...%20%26%20more%3F",
                                       "mailto:submit@quillrun.example?subject=Submit%20a%20Wii%20Cheat",
                                       "https://quillrun.example/cheatsforum.htm", "https://quillrun.example/newlet.htm"}));
-  // A configured address that could add fields of its own is not used.
-  EXPECT_FALSE(quill::OpenMailAddress("a@b.example?cc=x@y.example", "s"));
+  // A configured address cannot add fields of its own: it stays one percent-encoded recipient.
+  EXPECT_EQ(quill::MailtoUrl("a@b.example?cc=x@y.example", "s").toString(QUrl::FullyEncoded),
+            "mailto:a@b.example%3Fcc%3Dx@y.example?subject=s");
 }
 
 TEST(Networks, OneListOfSitesNamesTheTabsAndTheButtonsOpenTheirSites) {
