@@ -598,12 +598,18 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
 }
 
 void TForm1::OpenEditorOn(quill::TTab tab) {
-  if (!OpenEditor || SearchRunning()) return;  // the search walks the tables an editor changes
+  if (SearchRunning()) return;  // the search walks the tables an editor changes
   const quill::TCollectionInfo* c = catalogue_.FindCollection(quill::TabState(tab).activeCollection);
   if (!c || !HasRecord(*c->browse) || FieldQText(*c->browse, sc::field::kTitel).isEmpty()) return;
+  if (!OpenEditor) {
+    ShowNotice(QString::fromLatin1(c->activeCollection == sc::kLinks ? kNoLinkEditor : kNoEntryEditor));
+    return;
+  }
   if (!LocateEntry(*c->entry, *c->browse)) return;
   OpenEditor(c->activeCollection, c->browse->FieldByName(sc::field::kId)->AsInteger());
 }
+
+void TForm1::ShowNotice(const QString& text) { statusBar()->showMessage(text, kNoticeMilliseconds); }
 
 void TForm1::BindBrowseGrid(TEasyQuery& query) {
   struct Binding {

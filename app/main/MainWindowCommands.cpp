@@ -206,7 +206,11 @@ void TForm1::GoOnlineClick() {
 
 void TForm1::LinksGoOnlineClick() {
   if (!RowPresent(catalogue_.linksql)) return;
-  quill::OpenWebAddress(FieldString(catalogue_.linksql, sc::field::kUrl));
+  const QString address = FieldString(catalogue_.linksql, sc::field::kUrl);
+  if (!quill::WebAddress(address).isValid())
+    ShowNotice(QString::fromLatin1(kNoWebAddress) + address);
+  else if (!quill::OpenWebAddress(address))
+    ShowNotice(QString::fromLatin1(kNoBrowser));
 }
 
 QString TForm1::EntryBodyText() {

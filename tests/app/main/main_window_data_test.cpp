@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <memory>
@@ -261,7 +262,8 @@ void DoubleClickRow(QTableView* grid, int row) {
 // entry table on that entry; without a hook, or on a row that is gone, nothing opens.
 TEST_F(MainWindowData, DoubleClickAndEnterOpenTheEditorOnTheRow) {
   TForm1& f = *form_;
-  DoubleClickRow(f.GridCheats, 1);  // no hook yet: nothing happens
+  DoubleClickRow(f.GridCheats, 1);  // no hook yet: nothing opens, and the status bar says so
+  EXPECT_EQ(f.statusBar()->currentMessage(), TForm1::kNoEntryEditor);
   std::vector<std::pair<int, int>> opened;
   std::vector<int> entryIds;
   f.OpenEditor = [&](int collection, int id) {
