@@ -302,8 +302,13 @@ void TForm1::BuildControls() {
     panels_[i] = new QLabel(status);
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   }
-  panels_[0]->setFixedWidth(110);
-  panels_[1]->setFixedWidth(300);
+  // Panels 0 and 1 are at least 110 and 300 wide and grow with their text, so that a position
+  // such as "Cheat 20000 / 20000" or "Cheats found: 41000" is never cut; only a window too
+  // narrow for both squeezes them back to those widths. Panel 2 takes what is left.
+  panels_[0]->setMinimumWidth(110);
+  panels_[1]->setMinimumWidth(300);
+  for (int i = 0; i < 2; ++i) panels_[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  panels_[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   status->addWidget(panels_[0]);
   status->addWidget(panels_[1]);
   status->addWidget(panels_[2], 1);
@@ -372,6 +377,8 @@ void TForm1::ShowInfo() {
 void TForm1::SetPanelText(int panel, const QString& text) { panels_[panel]->setText(text); }
 
 QString TForm1::PanelText(int panel) const { return panels_[panel]->text(); }
+
+const QLabel* TForm1::Panel(int panel) const { return panels_[panel]; }
 
 void TForm1::ClearPanels() {
   for (QLabel* p : panels_) p->clear();

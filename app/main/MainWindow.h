@@ -151,6 +151,7 @@ class TForm1 : public QMainWindow {
   // Status bar panels 0 (position), 1 (title), 2 (system or address).
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;
+  const QLabel* Panel(int panel) const;
   void ClearPanels();
 
   // ---- tabs ----

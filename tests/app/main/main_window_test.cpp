@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -210,6 +211,35 @@ TEST(MainWindow, MenuBarHasEveryMenuAndInfoOpensTheInformationWindow) {
   EXPECT_EQ(title, " Quillrun 2007");
   EXPECT_EQ(group, " Info ");
   EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+// The status bar's panels grow with their text: long positions and counts are shown whole.
+TEST(MainWindow, StatusPanelsShowLongTextsWhole) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  quilltest::TempFolder folder;
+  TForm1 form(folder.path(), quill::TQuillSettings{}, nullptr);
+  form.show();
+  const struct {
+    int panel;
+    const char* text;
+  } cases[] = {
+      {0, "Cheat 20000 / 20000"},
+      {0, "Cheats found: 41000"},
+      {0, "Url  41000 / 41000"},
+      {1, "Warcraft III: The Frozen Throne - Reign of Chaos Expansion Pack"},
+      {2, "System: Gameboy Advance"},
+  };
+  for (const auto& c : cases) {
+    form.SetPanelText(c.panel, QString::fromLatin1(c.text));
+    QApplication::processEvents();
+    const QLabel* label = form.Panel(c.panel);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(QString::fromLatin1(c.text)))
+        << c.text;
+    EXPECT_GE(form.Panel(0)->width(), 110);
+    EXPECT_GE(form.Panel(1)->width(), 300);
+  }
+  form.close();
 }
 
 }  // namespace
