@@ -31,6 +31,7 @@
 #include "app/search/SearchTab.h"
 #include "app/main/SessionLog.h"
 #include "app/browse/TabStates.h"
+#include "app/data/DataSourceWatcher.h"
 #include "app/data/DatasetCursorLink.h"
 #include "app/data/DatasetTableModel.h"
 #include "app/data/FieldText.h"
@@ -625,27 +626,30 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
     QTableView* grid;
     quill::TDatasetTableModel** model;
     QPlainTextEdit* text;
+    QTableWidget* strip;
     std::vector<quill::TGridColumn> columns;
     std::vector<int> widths;
   };
   const Binding bindings[] = {
-      {&catalogue_.Cheatsql, &catalogue_.D9, GridCheats, &ModelCheats, TextCheats, {Origin(), Column("Title", "titel")}, {24}},
-      {&catalogue_.walk1, &catalogue_.D10, GridWalk, &ModelWalk, TextWalk, {Origin(), Column("Title", "titel")}, {24}},
+      {&catalogue_.Cheatsql, &catalogue_.D9, GridCheats, &ModelCheats, TextCheats, DetailCheats, {Origin(), Column("Title", "titel")}, {24}},
+      {&catalogue_.walk1, &catalogue_.D10, GridWalk, &ModelWalk, TextWalk, DetailWalk, {Origin(), Column("Title", "titel")}, {24}},
       {&catalogue_.konsole1,
        &catalogue_.D11,
        GridKonsole,
        &ModelKonsole,
+       nullptr,
        nullptr,
        {Origin(), Column("Title", "Titel"), Column("System", "System"), Column("Typ", "art"),
         Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
         Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
         Column("Stats", "wieoft"), Column("Year", "Year")},
        {24, 240, 110, 80, 80, 80, 45, 45, 45, 50, 50, 50}},
-      {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, {Column("Title", "titel"), Column("System", "system")}, {230}},
+      {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, nullptr, {Column("Title", "titel"), Column("System", "system")}, {230}},
       {&catalogue_.linksql,
        &catalogue_.D13,
        GridLinks,
        &ModelLinks,
+       nullptr,
        nullptr,
        {Column("Title", "titel"), Column("Content", "art"), Column("Page Url", "url"), Column("Email", "email"),
         Column("Date", "date")},
@@ -661,6 +665,23 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
     bridges_.push_back(new quill::TDatasetCursorLink(b.source, b.grid, b.grid));
     // The memo is the pane's only text; it is read only while the pane is on screen.
     if (b.text) bridges_.push_back(new quill::TMemoBinder(b.source, sc::field::kText, b.text, b.text));
+    // The detail strip follows the browse query's current row, and is empty without one (after
+    // a filter that finds nothing, or a delete of the last row).
+    if (b.strip) {
+      QTableWidget* strip = b.strip;
+      const quill::TCollectionInfo* c = nullptr;
+      for (const quill::TCollectionInfo* e : catalogue_.EntryCollections())
+        if (e->browse == b.query) c = e;
+      bridges_.push_back(new quill::TDataSourceWatcher(
+          b.source,
+          [this, strip, c] {
+            if (RowPresent(*c))
+              ShowDetail(strip, *c->browse);
+            else
+              ClearDetail(strip);
+          },
+          strip));
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -292,6 +293,46 @@ TEST_F(MainWindowData, DoubleClickAndEnterOpenTheEditorOnTheRow) {
   PressKey(f.GridCheats, Qt::Key_Enter);
   EXPECT_EQ(opened.size(), 3u);
   EXPECT_EQ(f.GridCheats->model()->rowCount(), 2);
+}
+
+// The detail strip follows the current row of the browse query: after a filter it shows the
+// row the filter lands on, after an empty result and a delete it shows nothing of the entry that
+// went.
+TEST_F(MainWindowData, DetailStripFollowsFilterEmptyResultAndDelete) {
+  TForm1& f = *form_;
+  const QString barrageUpdate = QString::fromStdString(DateToText(qc::Date{2007, 1, 10}.dayNumber()));
+  const QString caesarEdit = QString::fromStdString(DateToText(qc::Date{2007, 1, 20}.dayNumber()));
+  const auto strip = [&] {
+    QStringList cells;
+    for (int c = 0; c < 6; ++c) cells << f.DetailCell(f.DetailCheats, c);
+    return cells;
+  };
+  ClickRow(f.GridCheats, 1);  // Barrage
+  ASSERT_EQ(f.DetailCell(f.DetailCheats, 1), barrageUpdate);
+
+  f.dxBarEdit1->setText("caes");
+  f.FilterSearchClick();
+  EXPECT_EQ(f.GridCheats->model()->rowCount(), 1);
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 1), "NoUpdate");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), caesarEdit);
+
+  f.dxBarEdit1->setText("no such title");
+  f.FilterSearchClick();
+  EXPECT_EQ(f.GridCheats->model()->rowCount(), 0);
+  EXPECT_EQ(strip(), QStringList(6, QString()));
+
+  f.ClearSearchClick();
+  ASSERT_EQ(f.GridCheats->model()->rowCount(), 3);
+  ClickRow(f.GridCheats, 2);  // Caesar III
+  ASSERT_EQ(f.DetailCell(f.DetailCheats, 2), caesarEdit);
+  boxes_.answer = true;
+  f.DeleteClick();
+  ASSERT_EQ(boxes_.questions.size(), 1);
+  ASSERT_EQ(f.GridCheats->model()->rowCount(), 2);
+  // The query stands on the last row left, Barrage, and the strip shows it.
+  EXPECT_EQ(f.Catalogue().Cheatsql.FieldByName("Titel")->AsString(), "Barrage");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 1), barrageUpdate);
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), "Noedit");
 }
 
 }  // namespace
