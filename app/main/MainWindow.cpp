@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/browse/BrowseGridView.h"
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
 #include "app/main/InfoForm.h"
@@ -59,6 +60,7 @@ QTableWidget* MakeStrip(int rows, int columns, QWidget* parent) {
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setTabKeyNavigation(false);  // Tab leaves the grid
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) grid->setItem(r, c, new QTableWidgetItem);
   return grid;
@@ -72,17 +74,7 @@ void SetHeaderCell(QTableWidget* grid, int column, const char* text) {
   item->setFont(font);
 }
 
-QTableView* MakeGridView(QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setSortingEnabled(false);
-  grid->setWordWrap(false);
-  grid->verticalHeader()->hide();
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  return grid;
-}
+QTableView* MakeGridView(QWidget* parent) { return new quill::TBrowseGridView(parent); }
 
 // The origin column: one picture for an entry the user added, another for a shipped one; a row
 // without a flag shows none.
@@ -828,6 +820,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (start && widget->window() == this) {
       const auto* key = static_cast<QKeyEvent*>(event);
       quill::RunGuarded([&] { keySequence_.KeyDown(key->key(), key->modifiers()); });
+      // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab from any control.
+      const bool ctrl = key->modifiers() & Qt::ControlModifier;
+      if (ctrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        const int step = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        const int count = PageControl1->count();
+        PageControl1->setCurrentIndex((PageControl1->currentIndex() + step + count) % count);
+        return true;
+      }
     }
   }
   return QMainWindow::eventFilter(watched, event);

@@ -335,4 +335,43 @@ TEST_F(MainWindowData, DetailStripFollowsFilterEmptyResultAndDelete) {
   EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), "Noedit");
 }
 
+// The keys of a browse grid, on the three PC cheats: rows move as in a desktop list, Tab leaves
+// the grid, Ctrl+Tab and Ctrl+Shift+Tab change the tab.
+TEST_F(MainWindowData, GridKeys) {
+  TForm1& f = *form_;
+  f.activateWindow();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int from;  // current row before the key
+    int row;   // current row after it
+    bool gridKeepsFocus;
+    int tab;   // page shown after the key
+  } cases[] = {
+      {Qt::Key_Down, Qt::NoModifier, 0, 1, true, 0},          {Qt::Key_Up, Qt::NoModifier, 2, 1, true, 0},
+      {Qt::Key_End, Qt::NoModifier, 0, 2, true, 0},           {Qt::Key_Home, Qt::NoModifier, 2, 0, true, 0},
+      {Qt::Key_End, Qt::ControlModifier, 0, 2, true, 0},      {Qt::Key_Home, Qt::ControlModifier, 2, 0, true, 0},
+      {Qt::Key_PageDown, Qt::NoModifier, 0, 2, true, 0},      {Qt::Key_PageUp, Qt::NoModifier, 2, 0, true, 0},
+      {Qt::Key_Tab, Qt::NoModifier, 1, 1, false, 0},          {Qt::Key_Tab, Qt::ControlModifier, 1, 1, true, 1},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, 1, true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << " modifiers " << int(c.modifiers));
+    f.PageControl1->setCurrentIndex(0);
+    QApplication::processEvents();
+    f.GridCheats->setFocus();
+    f.GridCheats->setCurrentIndex(f.GridCheats->model()->index(c.from, 1));
+    ASSERT_EQ(QApplication::focusWidget(), f.GridCheats);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(f.GridCheats, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+    QApplication::sendEvent(f.GridCheats, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(f.GridCheats->currentIndex().row(), c.row);
+    EXPECT_EQ(f.Catalogue().Cheatsql.RecNo(), c.row + 1);
+    EXPECT_EQ(f.PageControl1->currentIndex(), c.tab);
+    if (c.tab == 0) EXPECT_EQ(QApplication::focusWidget() == f.GridCheats, c.gridKeepsFocus);
+  }
+}
+
 }  // namespace
