@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QFile>
 #include <QHeaderView>
@@ -282,6 +283,12 @@ void TForm1::BuildControls() {
   ComboBox->setEditable(true);
   ComboBox->setInsertPolicy(QComboBox::NoInsert);  // the search keeps the history itself
   ComboBox->setMinimumWidth(180);
+  // History items that begin with the typed text are offered in a list under the box, never
+  // written into it: Enter searches for what was typed unless an offer was chosen.
+  auto* completer = new QCompleter(ComboBox->model(), ComboBox);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  ComboBox->setCompleter(completer);
   actSearchBox = bar->addWidget(ComboBox);
   // The PC-Cheats tab is shown first: the search engine's controls are hidden there.
   for (QAction* hidden : {btnTakeData, btnEngineSearch, btnStopSearch, btnSearchInfo, actSearchBox, actGauge})

@@ -188,6 +188,33 @@ TEST_F(SearchTabTest, ClickShowsEntryDoubleClickOrKeyOpensItAndGoneEntryGivesNot
   EXPECT_EQ(QString::fromLatin1(form_->Catalogue().cheat.FieldByName("Titel")->AsString().c_str()), firstTitle);
 }
 
+// What is typed is what is searched for: a longer history item that begins with it is offered,
+// never filled in, and Enter searches for the typed text.
+TEST_F(SearchTabTest, TypedTextIsSearchedAsTyped) {
+  form_->activateWindow();
+  SearchFor("age +empires");
+  ASSERT_EQ(tab_->History().Items().value(0), "age +empires");
+  QLineEdit* edit = form_->ComboBox->lineEdit();
+  edit->clear();
+  edit->setFocus();
+  for (const QChar ch : QStringLiteral("age")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &release);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(form_->ComboBox->currentText(), "age");
+  EXPECT_FALSE(edit->hasSelectedText());
+  // Enter goes to whatever has the keyboard now (the offer's list when it is shown).
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : edit;
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(target, &enter);
+  QApplication::processEvents();
+  EXPECT_EQ(tab_->History().Items().value(0), "age");
+  EXPECT_EQ(form_->ComboBox->currentText(), "age");
+}
+
 // Saving on the search tab writes the shown result's text with the footer, named after its title.
 TEST_F(SearchTabTest, SaveWritesTheShownResultUnderItsTitle) {
   const QString path = folder_.path() + QStringLiteral("result.txt");
