@@ -1,6 +1,7 @@
 #include "app/browse/BrowseGridView.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 namespace quill {
 
@@ -12,6 +13,9 @@ TBrowseGridView::TBrowseGridView(QWidget* parent) : QTableView(parent) {
   setWordWrap(false);
   setTabKeyNavigation(false);
   verticalHeader()->hide();
+  // Rows as high as a line of text and the origin icon need, so that many rows are in sight.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 6);
   setContextMenuPolicy(Qt::CustomContextMenu);
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
@@ -24,6 +25,7 @@
 #include <QTime>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/browse/BrowseGridView.h"
 #include "app/main/Artwork.h"
@@ -94,15 +96,49 @@ quill::TGridColumn Column(const char* caption, const char* field) {
   return {QString::fromLatin1(caption), field, {}};
 }
 
-// Fixed column widths: the user does not size columns; the last one takes the rest.
-void FixColumns(QTableView* grid, const std::vector<int>& widths) {
+// Fixed column widths: the user does not size columns. Each column is at least as wide as its
+// heading; the title column takes what is left.
+void FixColumns(QTableView* grid, const std::vector<int>& widths, int titleColumn) {
   QHeaderView* header = grid->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Fixed);
-  header->setStretchLastSection(true);
+  header->setStretchLastSection(false);
   header->setSectionsMovable(false);
   header->setSectionsClickable(false);
-  for (size_t c = 0; c < widths.size(); ++c) grid->setColumnWidth(static_cast<int>(c), widths[c]);
+  const QFontMetrics metrics(header->font());
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    const int given = c < int(widths.size()) ? widths[size_t(c)] : 80;
+    const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+    grid->setColumnWidth(c, std::max(given, caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption) + 16));
+  }
+  header->setSectionResizeMode(titleColumn, QHeaderView::Stretch);
 }
+
+// The width a column needs for the widest console system name.
+int SystemColumnWidth(const QWidget* grid) {
+  int widest = 0;
+  const QFontMetrics metrics(grid->font());
+  for (const char* system : sc::kConsoleSystems)
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(system)));
+  return widest + 16;
+}
+
+// The banner across the top of the window, drawn for its width.
+class TBanner : public QWidget {
+ public:
+  explicit TBanner(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(48);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (picture_.size() != size()) picture_ = quill::BannerPicture(size());
+    QPainter(this).drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  QPixmap picture_;
+};
 
 // The text of a field of the current record; empty when the dataset has no such field.
 QString FieldQText(TDataSet& data, const char* field) {
@@ -189,6 +225,8 @@ QWidget* TForm1::BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTable
   leftLayout->addWidget(grid, 1);
   if (detail) {
     *detail = MakeStrip(2, 6, left);
+    (*detail)->setSelectionMode(QAbstractItemView::NoSelection);  // it shows, nothing to choose
+    (*detail)->setFocusPolicy(Qt::NoFocus);
     (*detail)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     (*detail)->setWordWrap(false);
     // The three dates as wide as they need, the three flags share the rest.
@@ -215,11 +253,7 @@ void TForm1::BuildControls() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* banner = new QLabel(central);
-  banner->setPixmap(quill::BannerPicture(QSize(960, 48)));
-  banner->setFixedHeight(48);
-  banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  layout->addWidget(banner);
+  layout->addWidget(new TBanner(central));
 
   PageControl1 = new QTabWidget(central);
   TabSheet1 = BuildBrowseTab(GridCheats, &TextCheats, &DetailCheats);
@@ -231,10 +265,18 @@ void TForm1::BuildControls() {
     l->setContentsMargins(2, 2, 2, 2);
     // Five values per result row; the last three are carried, not shown.
     StringGrid1 = MakeStrip(2, 5, TabSheet3);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGrid1->setColumnWidth(0, 233);
-    StringGrid1->setColumnWidth(1, 71);
+    // The title takes the width the system names leave.
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->setColumnWidth(1, SystemColumnWidth(StringGrid1));
+    StringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 2; c < 5; ++c) StringGrid1->setColumnHidden(c, true);
+    // Row 0 holds the headings; the grid shows them as its fixed heading, which neither scrolls
+    // away nor can be selected.
+    StringGrid1->setRowHidden(0, true);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 8);
+    StringGrid1->horizontalHeader()->show();
+    StringGrid1->horizontalHeader()->setSectionsClickable(false);
     l->addWidget(StringGrid1);
   }
   TabSheet9 = BuildBrowseTab(GridOwn, &TextOwn, nullptr);
@@ -313,7 +355,8 @@ void TForm1::BuildControls() {
   status->addWidget(panels_[1]);
   status->addWidget(panels_[2], 1);
 
-  resize(960, 680);
+  // Every column of every grid is seen whole at this size, which fits a 1280x800 screen.
+  resize(1200, 740);
 }
 
 void TForm1::BuildMenus() {
@@ -628,10 +671,12 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
     QTableWidget* strip;
     std::vector<quill::TGridColumn> columns;
     std::vector<int> widths;
+    int titleColumn;
   };
+  const int system = SystemColumnWidth(GridKonsole);
   const Binding bindings[] = {
-      {&catalogue_.Cheatsql, &catalogue_.D9, GridCheats, &ModelCheats, TextCheats, DetailCheats, {Origin(), Column("Title", "titel")}, {24}},
-      {&catalogue_.walk1, &catalogue_.D10, GridWalk, &ModelWalk, TextWalk, DetailWalk, {Origin(), Column("Title", "titel")}, {24}},
+      {&catalogue_.Cheatsql, &catalogue_.D9, GridCheats, &ModelCheats, TextCheats, DetailCheats, {Origin(), Column("Title", "titel")}, {24}, 1},
+      {&catalogue_.walk1, &catalogue_.D10, GridWalk, &ModelWalk, TextWalk, DetailWalk, {Origin(), Column("Title", "titel")}, {24}, 1},
       {&catalogue_.konsole1,
        &catalogue_.D11,
        GridKonsole,
@@ -642,8 +687,9 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
         Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
         Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
         Column("Stats", "wieoft"), Column("Year", "Year")},
-       {24, 240, 110, 80, 80, 80, 45, 45, 45, 50, 50, 50}},
-      {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, nullptr, {Column("Title", "titel"), Column("System", "system")}, {230}},
+       {24, 240, system, 80, 80, 80, 45, 45, 45, 50, 50, 50},
+       1},
+      {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, nullptr, {Column("Title", "titel"), Column("System", "system")}, {230, system}, 0},
       {&catalogue_.linksql,
        &catalogue_.D13,
        GridLinks,
@@ -652,13 +698,14 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
        nullptr,
        {Column("Title", "titel"), Column("Content", "art"), Column("Page Url", "url"), Column("Email", "email"),
         Column("Date", "date")},
-       {240, 90, 260, 180, 80}},
+       {240, 90, 260, 180, 80},
+       2},
   };
   for (const Binding& b : bindings) {
     if (b.query != &query || *b.model) continue;  // bound once; a later open keeps the binding
     auto* model = new quill::TDatasetTableModel(b.source, b.columns, b.grid);
     b.grid->setModel(model);
-    FixColumns(b.grid, b.widths);
+    FixColumns(b.grid, b.widths, b.titleColumn);
     *b.model = model;
     bridges_.push_back(model);
     bridges_.push_back(new quill::TDatasetCursorLink(b.source, b.grid, b.grid));
@@ -706,6 +753,7 @@ void TForm1::FormCreate(Tstartt* splash) {
   // 4. Header cells.
   SetHeaderCell(StringGrid1, 0, "Title");
   SetHeaderCell(StringGrid1, 1, "System");
+  StringGrid1->setHorizontalHeaderLabels({StringGrid1->item(0, 0)->text(), StringGrid1->item(0, 1)->text()});
   for (QTableWidget* strip : {DetailCheats, DetailWalk}) {
     const char* headers[] = {"Cheat Date", "Last Update", "Last Edit", "Note", "File", "Pic"};
     for (int c = 0; c < 6; ++c) SetHeaderCell(strip, c, headers[c]);

@@ -145,7 +145,10 @@ void TForm1::ClearSearchClick() {
   if (!c) return;
   TEasyQuery* query = c->browse;
   if (ActiveCollection == sc::kLinks) query->SetFiltered(false);  // the links filter's record filter
-  if (ActiveCollection == sc::kConsole) Edit2 = QString::fromLatin1(sc::kAllSystems);
+  if (ActiveCollection == sc::kConsole) {
+    Edit2 = QString::fromLatin1(sc::kAllSystems);
+    InspectorBar1->SetChosen(Edit2);
+  }
   ClearPanels();
   query->Close();
   query->SetSQLText(quill::ToWindows1252String(quill::ResetFilterSql(ActiveCollection)));
@@ -156,6 +159,7 @@ void TForm1::SystemChosen(const QString& caption) {
   ClearPanels();
   dxBarEdit1->clear();
   Edit2 = caption;
+  InspectorBar1->SetChosen(caption);
   TEasyQuery& konsole1 = catalogue_.konsole1;
   konsole1.Close();
   konsole1.SetSQLText(quill::ToWindows1252String(quill::SystemFilterSql(caption)));

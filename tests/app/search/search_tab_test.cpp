@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -186,6 +187,22 @@ TEST_F(SearchTabTest, ClickShowsEntryDoubleClickOrKeyOpensItAndGoneEntryGivesNot
   emit list_->cellDoubleClicked(1, 0);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_EQ(QString::fromLatin1(form_->Catalogue().cheat.FieldByName("Titel")->AsString().c_str()), firstTitle);
+}
+
+// The headings stay fixed above the results: row 0 holds them but is never shown as a row.
+TEST_F(SearchTabTest, HeadingStaysFixedAcrossSearches) {
+  SearchFor("age");
+  SearchFor("mario");
+  ASSERT_GT(list_->rowCount(), 2);
+  EXPECT_TRUE(list_->isRowHidden(0));
+  EXPECT_FALSE(list_->horizontalHeader()->isHidden());
+  EXPECT_EQ(list_->horizontalHeaderItem(0)->text(), "Title");
+  EXPECT_EQ(list_->horizontalHeaderItem(1)->text(), "System");
+  EXPECT_EQ(Cell(0, 0), "Title");
+  list_->setCurrentCell(1, 0);
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QApplication::sendEvent(list_, &up);
+  EXPECT_EQ(list_->currentRow(), 1);
 }
 
 // What is typed is what is searched for: a longer history item that begins with it is offered,
