@@ -239,6 +239,7 @@ QWidget* TForm1::BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTable
   if (text) {
     *text = new QPlainTextEdit(split);
     (*text)->setReadOnly(true);
+    quill::UseFixedPitch(*text);  // entry texts hold code tables lined up with blanks
     (*text)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     split->addWidget(*text);
     split->setStretchFactor(0, 2);
@@ -281,6 +282,11 @@ void TForm1::BuildControls() {
   }
   TabSheet9 = BuildBrowseTab(GridOwn, &TextOwn, nullptr);
   TabSheet5 = BuildBrowseTab(GridLinks, nullptr, nullptr);
+  // Names by which the display options' warnings and the tests find the controls.
+  const std::pair<QWidget*, const char*> named[] = {
+      {GridCheats, "GridCheats"}, {GridWalk, "GridWalk"}, {GridKonsole, "GridKonsole"}, {GridOwn, "GridOwn"},
+      {GridLinks, "GridLinks"},   {TextCheats, "TextCheats"}, {TextWalk, "TextWalk"}, {TextOwn, "TextOwn"}};
+  for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
   PageControl1->addTab(TabSheet1, QStringLiteral("PC-Cheats   "));
   PageControl1->addTab(TabSheet2, QStringLiteral("PC-Walk   "));
   PageControl1->addTab(TabSheet6, QStringLiteral("Console   "));
