@@ -113,14 +113,17 @@ void FixColumns(QTableView* grid, const std::vector<int>& widths, int titleColum
   header->setSectionResizeMode(titleColumn, QHeaderView::Stretch);
 }
 
-// The width a column needs for the widest console system name.
-int SystemColumnWidth(const QWidget* grid) {
+// The width a column needs for the widest of these texts.
+template <class Texts>
+int WidestTextWidth(const QWidget* grid, const Texts& texts) {
   int widest = 0;
   const QFontMetrics metrics(grid->font());
-  for (const char* system : sc::kConsoleSystems)
-    widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(system)));
+  for (const char* text : texts) widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
   return widest + 16;
 }
+
+// The width a column needs for the widest console system name.
+int SystemColumnWidth(const QWidget* grid) { return WidestTextWidth(grid, sc::kConsoleSystems); }
 
 // The banner across the top of the window, drawn for its width.
 class TBanner : public QWidget {
@@ -693,7 +696,7 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
         Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
         Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
         Column("Stats", "wieoft"), Column("Year", "Year")},
-       {24, 240, system, 80, 80, 80, 45, 45, 45, 50, 50, 50},
+       {24, 240, system, WidestTextWidth(GridKonsole, sc::kEntryKinds), 80, 80, 45, 45, 45, 50, 50, 50},
        1},
       {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, nullptr, {Column("Title", "titel"), Column("System", "system")}, {230, system}, 0},
       {&catalogue_.linksql,
