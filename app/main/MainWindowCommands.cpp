@@ -181,6 +181,7 @@ void TForm1::DeleteClick() {
     return;
   }
   const quill::TDeleteResult result = quill::DeleteCurrentEntry(ActiveCollection, *browse, tables);
+  if (result == quill::TDeleteResult::Deleted) catalogue_.Commit();  // the delete is a unit of work
   if (result == quill::TDeleteResult::Deleted || result == quill::TDeleteResult::Gone) ClearPanels();
 }
 

@@ -167,6 +167,9 @@ TEST_F(EntryCommands, YesDeletesTheEntryWithItsDetailsAndNothingElse) {
     f.popDelete->trigger();
     EXPECT_EQ(boxes_.questions, QStringList{c.question});
     EXPECT_EQ(Rows(c.tables.entry, "id", 1), 0);
+    // Committed: the file itself holds one entry and one file row fewer.
+    EXPECT_EQ(quilltest::RecordsOnDisk(folder_.file("quillrun.edb"), kPassword, c.tables.entry), 1);
+    EXPECT_EQ(quilltest::RecordsOnDisk(folder_.file("quillrun.edb"), kPassword, c.tables.files), 1);
     EXPECT_EQ(Rows(c.tables.pictures, "ID", 1), 0);
     EXPECT_EQ(Rows(c.tables.files, "id", 1), 0);
     EXPECT_EQ(Rows(c.tables.favourites, "ID", 1), 0);
