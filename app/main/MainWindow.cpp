@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
@@ -54,31 +53,6 @@ void Progress(Tstartt* splash, const char* text) {
   if (splash) splash->ShowProgress(QString::fromLatin1(text));
 }
 
-// A read-only grid of rows x columns whose cells are plain text items.
-QTableWidget* MakeStrip(int rows, int columns, QWidget* parent) {
-  auto* grid = new QTableWidget(rows, columns, parent);
-  grid->horizontalHeader()->hide();
-  grid->verticalHeader()->hide();
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setTabKeyNavigation(false);  // Tab leaves the grid
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) grid->setItem(r, c, new QTableWidgetItem);
-  return grid;
-}
-
-void SetHeaderCell(QTableWidget* grid, int column, const char* text) {
-  QTableWidgetItem* item = grid->item(0, column);
-  item->setText(QString::fromLatin1(text));
-  QFont font = item->font();
-  font.setBold(true);
-  item->setFont(font);
-}
-
-QTableView* MakeGridView(QWidget* parent) { return new quill::TBrowseGridView(parent); }
-
 // The origin column: one picture for an entry the user added, another for a shipped one; a row
 // without a flag shows none.
 QVariant OriginCell(const TVariant& flag, int role) {
@@ -96,52 +70,8 @@ quill::TGridColumn Column(const char* caption, const char* field) {
   return {QString::fromLatin1(caption), field, {}};
 }
 
-// Fixed column widths: the user does not size columns. Each column is at least as wide as its
-// heading; the title column takes what is left.
-void FixColumns(QTableView* grid, const std::vector<int>& widths, int titleColumn) {
-  QHeaderView* header = grid->horizontalHeader();
-  header->setSectionResizeMode(QHeaderView::Fixed);
-  header->setStretchLastSection(false);
-  header->setSectionsMovable(false);
-  header->setSectionsClickable(false);
-  const QFontMetrics metrics(header->font());
-  for (int c = 0; c < grid->model()->columnCount(); ++c) {
-    const int given = c < int(widths.size()) ? widths[size_t(c)] : 80;
-    const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
-    grid->setColumnWidth(c, std::max(given, caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption) + 16));
-  }
-  header->setSectionResizeMode(titleColumn, QHeaderView::Stretch);
-}
-
-// The width a column needs for the widest of these texts.
-template <class Texts>
-int WidestTextWidth(const QWidget* grid, const Texts& texts) {
-  int widest = 0;
-  const QFontMetrics metrics(grid->font());
-  for (const char* text : texts) widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
-  return widest + 16;
-}
-
 // The width a column needs for the widest console system name.
-int SystemColumnWidth(const QWidget* grid) { return WidestTextWidth(grid, sc::kConsoleSystems); }
-
-// The banner across the top of the window, drawn for its width.
-class TBanner : public QWidget {
- public:
-  explicit TBanner(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(48);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (picture_.size() != size()) picture_ = quill::BannerPicture(size());
-    QPainter(this).drawPixmap(0, 0, picture_);
-  }
-
- private:
-  QPixmap picture_;
-};
+int SystemColumnWidth(const QWidget* grid) { return quill::WidestTextWidth(grid, sc::kConsoleSystems); }
 
 // The text of a field of the current record; empty when the dataset has no such field.
 QString FieldQText(TDataSet& data, const char* field) {
@@ -224,10 +154,10 @@ QWidget* TForm1::BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTable
   auto* left = new QWidget(split);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  grid = MakeGridView(left);
+  grid = new quill::TBrowseGridView(left);
   leftLayout->addWidget(grid, 1);
   if (detail) {
-    *detail = MakeStrip(2, 6, left);
+    *detail = quill::MakeTextStrip(2, 6, left);
     (*detail)->setSelectionMode(QAbstractItemView::NoSelection);  // it shows, nothing to choose
     (*detail)->setFocusPolicy(Qt::NoFocus);
     (*detail)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -257,7 +187,7 @@ void TForm1::BuildControls() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(new TBanner(central));
+  layout->addWidget(new quill::TBannerWidget(central));
 
   PageControl1 = new QTabWidget(central);
   TabSheet1 = BuildBrowseTab(GridCheats, &TextCheats, &DetailCheats);
@@ -268,7 +198,7 @@ void TForm1::BuildControls() {
     auto* l = new QVBoxLayout(TabSheet3);
     l->setContentsMargins(2, 2, 2, 2);
     // Five values per result row; the last three are carried, not shown.
-    StringGrid1 = MakeStrip(2, 5, TabSheet3);
+    StringGrid1 = quill::MakeTextStrip(2, 5, TabSheet3);
     // The title takes the width the system names leave.
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->setColumnWidth(1, SystemColumnWidth(StringGrid1));
@@ -696,7 +626,7 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
         Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
         Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
         Column("Stats", "wieoft"), Column("Year", "Year")},
-       {24, 240, system, WidestTextWidth(GridKonsole, sc::kEntryKinds), 80, 80, 45, 45, 45, 50, 50, 50},
+       {24, 240, system, quill::WidestTextWidth(GridKonsole, sc::kEntryKinds), 80, 80, 45, 45, 45, 50, 50, 50},
        1},
       {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, nullptr, {Column("Title", "titel"), Column("System", "system")}, {230, system}, 0},
       {&catalogue_.linksql,
@@ -714,7 +644,7 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
     if (b.query != &query || *b.model) continue;  // bound once; a later open keeps the binding
     auto* model = new quill::TDatasetTableModel(b.source, b.columns, b.grid);
     b.grid->setModel(model);
-    FixColumns(b.grid, b.widths, b.titleColumn);
+    quill::FixColumnWidths(b.grid, b.widths, b.titleColumn);
     *b.model = model;
     bridges_.push_back(model);
     bridges_.push_back(new quill::TDatasetCursorLink(b.source, b.grid, b.grid));
@@ -760,12 +690,12 @@ void TForm1::FormCreate(Tstartt* splash) {
                                  [this](TEasyQuery& query) { BindBrowseGrid(query); },
                                  [this] { searchTab_->OpenTables(sc::kDatabaseName); }});
   // 4. Header cells.
-  SetHeaderCell(StringGrid1, 0, "Title");
-  SetHeaderCell(StringGrid1, 1, "System");
+  quill::SetStripHeading(StringGrid1, 0, "Title");
+  quill::SetStripHeading(StringGrid1, 1, "System");
   StringGrid1->setHorizontalHeaderLabels({StringGrid1->item(0, 0)->text(), StringGrid1->item(0, 1)->text()});
   for (QTableWidget* strip : {DetailCheats, DetailWalk}) {
     const char* headers[] = {"Cheat Date", "Last Update", "Last Edit", "Note", "File", "Pic"};
-    for (int c = 0; c < 6; ++c) SetHeaderCell(strip, c, headers[c]);
+    for (int c = 0; c < 6; ++c) quill::SetStripHeading(strip, c, headers[c]);
   }
   // 5. Display options; nothing to apply from a catalogue that did not open.
   if (tablesOpen_) ApplyDisplayOptions([this](int id) { return ReadOptionRow(id); });
