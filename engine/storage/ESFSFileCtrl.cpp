@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/storage/ESFSEngine.h"
 #include "engine/storage/ESFSPageFile.h"
@@ -14,16 +15,10 @@ int32_t g_ESFSExtentPageCountSetting = 8;
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+constexpr auto& Put32 = byteorder::StoreU32;
+constexpr auto& Put64 = byteorder::StoreU64;
+constexpr auto& Get32 = byteorder::LoadU32;
+constexpr auto& Get64 = byteorder::LoadU64;
 
 bool AllZero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)

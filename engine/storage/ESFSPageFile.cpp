@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ETblExcept.h"
+#include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSHugeFile.h"
 #include "engine/storage/ESFSPageCache.h"
@@ -13,13 +14,9 @@
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
+constexpr auto& Put32 = byteorder::StoreU32;
+constexpr auto& Get32 = byteorder::LoadU32;
+constexpr auto& GetI32 = byteorder::LoadI32;
 
 const char kHeaderCorrupted[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
