@@ -154,6 +154,44 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool RegularFileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, int* error) {
+  bytes.clear();
+  TOpenOptions options;
+  options.ReadOnly = true;
+  std::unique_ptr<TPlatformFile> file = TPlatformFile::Open(path, options, error);
+  if (!file) return false;
+  const int64_t size = file->Size();
+  if (size < 0) {
+    if (error) *error = file->LastError();
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  if (file->ReadAt(0, bytes.data(), size) != size) {
+    if (error) *error = file->LastError() != 0 ? file->LastError() : EIO;
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, int* error) {
+  TOpenOptions options;
+  options.Create = true;
+  std::unique_ptr<TPlatformFile> file = TPlatformFile::Open(path, options, error);
+  if (!file) return false;
+  const auto size = static_cast<int64_t>(bytes.size());
+  if (file->WriteAt(0, bytes.data(), size) != size) {
+    if (error) *error = file->LastError() != 0 ? file->LastError() : EIO;
+    return false;
+  }
+  return true;
+}
+
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
