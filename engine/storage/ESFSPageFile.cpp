@@ -325,22 +325,22 @@ void TPageFileManager::Remember(int32_t pageNo, const TPageHeader& header, const
 bool TPageFileManager::CheckPage(uint8_t* raw, int64_t got, int32_t size, bool skipDecrypt, const std::string* key,
                                  TPageHeader& header) {
   if (got < int64_t(TPageHeader::kEncodedLength)) {
-    lastError_ = -7;
+    lastError_ = esfsHeaderShortRead;
     return false;
   }
   header = TPageHeader::DecodeFrom(raw);
   if (size == 0) return true;
   if (got < int64_t(TPageHeader::kEncodedLength) + size) {
-    lastError_ = -9;
+    lastError_ = esfsDataShortRead;
     return false;
   }
   uint8_t* data = raw + TPageHeader::kEncodedLength;
   if (PageChecksum(header.ChecksumType, data, static_cast<size_t>(size)) != header.Checksum) {
-    lastError_ = -11;
+    lastError_ = esfsChecksum;
     return false;
   }
   if (!skipDecrypt && !DecodeBuffer(data, static_cast<size_t>(size), key, header.EncryptionType)) {
-    lastError_ = -12;
+    lastError_ = esfsDecrypt;
     return false;
   }
   return true;
@@ -356,7 +356,7 @@ int64_t TPageFileManager::ReadPagesData(const int32_t* pages, int32_t n, const s
   int32_t i = 0;
   while (i < n && done < count) {
     if (pages[i] < 1) {  // page 0 is the container header, never a page of data
-      lastError_ = -7;
+      lastError_ = esfsHeaderShortRead;
       return done;
     }
     if (const uint8_t* cached = CachedData(pages[i], key, nullptr)) {
@@ -430,7 +430,7 @@ bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std:
   if (keep) writePlain_.assign(record.Data, record.Data + size);
   if (size > 0) {
     if (!EncodeBuffer(record.Data, static_cast<size_t>(size), key, record.Header.EncryptionType)) {
-      lastError_ = -13;
+      lastError_ = esfsEncrypt;
       return false;
     }
     record.Header.Checksum = PageChecksum(record.Header.ChecksumType, record.Data, static_cast<size_t>(size));
@@ -442,11 +442,11 @@ bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std:
   const int64_t put =
       (pageNo < 1 || readOnly_) ? 0 : Transfer(int64_t(pageNo) * header_.PageSize, raw.data(), int64_t(raw.size()), true);
   if (put < int64_t(TPageHeader::kEncodedLength)) {
-    lastError_ = -8;
+    lastError_ = esfsHeaderShortWrite;
     return false;
   }
   if (put < int64_t(raw.size())) {
-    lastError_ = -10;
+    lastError_ = esfsDataShortWrite;
     return false;
   }
   if (keep) Remember(pageNo, record.Header, writePlain_.data(), key);
