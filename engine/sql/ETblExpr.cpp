@@ -6,7 +6,7 @@
 #include <set>
 #include <type_traits>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/FormatSettings.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/tables/ETblCollation.h"

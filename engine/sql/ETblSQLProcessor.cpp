@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblSearchTable.h"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/storage/ESFSArrays.h"
 
 class TPageFileManager;

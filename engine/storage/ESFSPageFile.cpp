@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSHugeFile.h"

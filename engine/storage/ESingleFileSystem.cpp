@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSEngine.h"
 #include "engine/storage/ETblCipher.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformRandom.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/platform/PlatformRandom.h"

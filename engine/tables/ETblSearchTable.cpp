@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblTableFormat.h"
