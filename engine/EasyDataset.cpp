@@ -1246,6 +1246,18 @@ void TEasyDataset::InternalPost() {
     }
     if (!ok) throw EEngineError("Error in TEasyDataSet.aaWriteBLOBValue - error while detecting physical position, tPos = " +
                                 std::to_string(b.RecordPosition));
+    // A data statement may give the record a new identifier.
+    if (allowIdWrite_ && cursor_->HasIdField) {
+      const TVariant& given = b.Values[static_cast<size_t>(cursor_->StoredFields)];
+      const int64_t wanted = given.IsNullOrEmpty() ? 0 : given.AsInt64();
+      if (wanted > INT32_MAX)
+        throw EEngineError("Error in TEasyDataSet.InternalPost - record identifier " + std::to_string(wanted) +
+                           " is out of range.");
+      if (wanted >= 1 && wanted != t->GetRecordID(image.data())) {
+        t->SetRecordID(image.data(), static_cast<int32_t>(wanted));
+        explicitId = true;
+      }
+    }
   }
   for (int32_t i = 0; i < cursor_->StoredFields; ++i) {
     const TFieldInfo& info = t->Field(i);

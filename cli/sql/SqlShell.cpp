@@ -171,8 +171,9 @@ void TSqlShell::FeedLine(const std::string& line) {
 void TSqlShell::Finish() {
   std::string text;
   text.swap(pending_);
+  const bool terminated = scanner_.Complete();
   scanner_.Reset();
-  if (!Trim(text).empty()) RunSQL(text);
+  if (!Trim(text).empty()) RunSQL(text, terminated);
 }
 
 void TSqlShell::Discard() {
@@ -191,15 +192,15 @@ void TSqlShell::RunText(const std::string& text) {
   Finish();
 }
 
-void TSqlShell::RunSQL(const std::string& text) {
+void TSqlShell::RunSQL(const std::string& text, bool terminated) {
   // The parser tells each statement's kind and where it begins; a text that does not parse
-  // fails here, before any of its statements ran. A text of comments and ";" alone is nothing
-  // to run.
+  // fails here, before any of its statements ran. Comments alone (say, after the last
+  // statement) are nothing to run; a ";" with no statement before it is a blank command.
   TSQLStatements statements;
   try {
     statements = TEasySQLParser::ParseScript(text);
   } catch (const ETblException& e) {
-    if (e.NativeError() == 1001) return;
+    if (e.NativeError() == 1001 && !terminated) return;
     throw;
   }
   std::vector<size_t> starts;

@@ -61,7 +61,8 @@ class TSqlShell {
   void RunText(const std::string& text);
 
   // Runs a SQL text of one or more statements.
-  void RunSQL(const std::string& text);
+  // terminated: the text ended in ";" (a lone ";" is a blank command, native error 1001).
+  void RunSQL(const std::string& text, bool terminated);
   // Runs one dot-command line.
   void RunDotCommand(const std::string& line);
 
