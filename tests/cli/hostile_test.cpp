@@ -1,0 +1,116 @@
+// Files and inputs built to hurt, through the real programs: each case gives a clear error (or
+// a clear refusal), exits with a failure status, and leaves the file as it was.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEdb = QUILL_BINARY_DIR "/bin/quillrun-edb";
+const std::string kSql = QUILL_BINARY_DIR "/bin/quillrun-sql";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Q(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+uint32_t Get32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+  return v;
+}
+
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = ::testing::TempDir() + "hostileXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(templ.data()));
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs a program with the arguments (quoted already) and stdin from input, with a time limit
+  // so that a program that would block fails the test instead of hanging it. Answers the exit
+  // status (-1 when killed); err_ and out_ hold what it wrote.
+  int Run(const std::string& program, const std::string& args, const std::string& input = {}) {
+    Spit(dir_ + "/stdin", input);
+    const std::string cmd = "env -u QUILLRUN_DB_PASSWORD timeout 20 " + Q(program) + " " + args + " <" +
+                            Q(dir_ + "/stdin") + " >" + Q(dir_ + "/stdout") + " 2>" + Q(dir_ + "/stderr");
+    const int status = std::system(cmd.c_str());
+    out_ = Slurp(dir_ + "/stdout");
+    err_ = Slurp(dir_ + "/stderr");
+    return WIFEXITED(status) && WEXITSTATUS(status) != 124 ? WEXITSTATUS(status) : -1;
+  }
+
+  // A fresh container holding one small file.
+  std::string FreshContainer(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(0, Run(kEdb, "put " + Q(path) + " a.txt", "hello")) << err_;
+    return path;
+  }
+
+  std::string dir_, out_, err_;
+};
+
+// The container header: found by its signature after the stream's part header; its checksum
+// is the XOR of the little-endian words after it.
+void PatchHeader(std::string& file, const std::vector<std::pair<size_t, uint32_t>>& fields) {
+  const size_t at = file.find("AASFSSGN");
+  ASSERT_NE(at, std::string::npos);
+  for (const auto& [offset, value] : fields) Put32(file, at + offset, value);
+  uint32_t x = 0;
+  for (size_t i = 12; i < 256; i += 4) x ^= Get32(file, at + i);
+  Put32(file, at + 8, x);
+}
+
+TEST_F(HostileTest, ContainerHeadersThatContradictTheirMapsAreRefusedOnOpen) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<size_t, uint32_t>> fields;  // offset in the header, value
+  };
+  const Case cases[] = {
+      // No GAM page although a PFS page is there (room for it in a first, partial extent).
+      {"GAMPageCount 0, ExtentPageCount 1026", {{28, 0}, {20, 1026}}},
+      {"GAMPageCount 0", {{28, 0}}},
+      {"GAMPageCount 2 for one PFS page", {{28, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = FreshContainer("c.edb");
+    std::string bytes = Slurp(path);
+    PatchHeader(bytes, c.fields);
+    Spit(path, bytes);
+    for (const std::string& args : {"put " + Q(path) + " b.txt", "info " + Q(path), "check " + Q(path)}) {
+      EXPECT_EQ(1, Run(kEdb, args, "more")) << args << ": " << err_;
+      EXPECT_NE(err_.find("GAMPageCount"), std::string::npos) << args << ": " << err_;
+      EXPECT_EQ(Slurp(path), bytes) << args;
+    }
+    fs::remove(path);
+  }
+}
+
+}  // namespace
