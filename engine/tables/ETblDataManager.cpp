@@ -193,24 +193,25 @@ void TEasyDataManager::FreeTable() {
 // ---------------------------------------------------------------------------------------------
 // Structure
 
-void TEasyDataManager::ComputeLayout() {
+void TEasyDataManager::ComputeLayout(const char* operation) {
+  const std::string tooLarge = std::string("Error in TEasyDataManager.") + operation + " - table " + Quoted(tableName_) +
+                               " has a record larger than " + std::to_string(tblformat::kMaxRecordSize) + " bytes.";
   int64_t offset = 0;
   blobFieldCount_ = 0;
   for (auto& f : fields_) {
     f.Offset = int32_t(offset);
     f.BlobIndex = IsBlobType(f.Type) ? blobFieldCount_++ : -1;
     offset += f.Size;
-    if (offset > kMaxFileSize)
-      throw EEngineError("Error in TEasyDataManager.OpenTable - table " + Quoted(tableName_) +
-                         " has a record larger than 2147483647 bytes.");
+    if (offset > tblformat::kMaxRecordSize) throw EEngineError(tooLarge);
   }
   nullMapSize_ = header_.Version < 1.24 ? 8 : tblformat::NullMapSize(int32_t(fields_.size()));
   int64_t record = offset + tblformat::TrailerSize(nullMapSize_);
   bool old = OldLayout();
   int64_t headerSize = TTableHeader::EncodedLength(old) + int64_t(fields_.size()) * TFieldHeaderRec::EncodedLength(old);
-  if (record > kMaxFileSize || headerSize > kMaxFileSize)
-    throw EEngineError("Error in TEasyDataManager.OpenTable - table " + Quoted(tableName_) +
-                       " has a record larger than 2147483647 bytes.");
+  if (record > tblformat::kMaxRecordSize) throw EEngineError(tooLarge);
+  if (headerSize > kMaxFileSize)
+    throw EEngineError("Error in TEasyDataManager." + std::string(operation) + " - table " + Quoted(tableName_) +
+                       " has a header larger than 2147483647 bytes.");
   dataSize_ = int32_t(offset);
   recordSize_ = int32_t(record);
   headerSize_ = int32_t(headerSize);
@@ -254,7 +255,7 @@ void TEasyDataManager::ReadTableHeader() {
       throw EEngineError(damaged + " (invalid field header " + std::to_string(i) + ").");
     fields_.push_back(TFieldInfo{rec.FieldName, rec.FieldType, rec.FieldSize, rec.Required != 0, 0, -1});
   }
-  ComputeLayout();
+  ComputeLayout("OpenTable");
   int64_t expected = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
   if (expected > size) throw EEngineError(damaged + " (it holds fewer records than its header counts).");
   CheckCompressionMode(header_.CompressionMode);
@@ -359,7 +360,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
     }
   }
   header_.FieldCount = int32_t(fields_.size());
-  ComputeLayout();
+  ComputeLayout("CreateTable");
 
   readOnly_ = false;
   password_ = params.Password;

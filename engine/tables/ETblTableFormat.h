@@ -48,6 +48,10 @@ constexpr uint8_t kIDFieldModeAutoInc = 0xF0;
 constexpr uint8_t kIDFieldModeImplicit = 0xFC;
 // Record positions, sizes and offsets are signed 32-bit in the files.
 constexpr int64_t kMaxFileSize = 0x7FFFFFFF;
+// The largest record a table may have (all field slots with the null map and identifier): far
+// above any real table, and low enough that a field size read from a damaged or hostile file
+// cannot make the engine allocate or write gigabytes. Checked at create and at open.
+constexpr int64_t kMaxRecordSize = 1 << 20;
 
 // The files' little-endian fields (PlatformByteOrder.h).
 inline constexpr auto& GetI32 = byteorder::LoadI32;

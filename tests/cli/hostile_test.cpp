@@ -113,4 +113,38 @@ TEST_F(HostileTest, ContainerHeadersThatContradictTheirMapsAreRefusedOnOpen) {
   }
 }
 
+TEST_F(HostileTest, RecordSizesHaveALimitAtCreateAndAtOpen) {
+  const std::string db = dir_ + "/db";
+  fs::create_directory(db);
+  // Declared by a statement: refused before any file is written.
+  for (const char* sql : {"create table h (s char(2000000000))", "create table h (a char(600000), b char(600000))",
+                          "create table h (w widestring(1100000))"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(1, Run(kSql, Q(db) + " -c " + Q(sql)));
+    EXPECT_NE(err_.find("has a record larger than 1048576 bytes"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(db + "/h.dat"));
+  }
+  // Declared by a table file with no records: its field header says 1,946,157,072 bytes.
+  ASSERT_EQ(0, Run(kSql, Q(db) + " -c " + Q("create table h (s char(10))"))) << err_;
+  std::string dat = Slurp(db + "/h.dat");
+  const size_t fieldSize = 284 + 256 + 3;  // table header, then the first field header's name
+  ASSERT_EQ(Get32(dat, fieldSize), 11u);
+  Put32(dat, fieldSize, 1946157072u);
+  Spit(db + "/h.dat", dat);
+  struct Use {
+    const char* sql;
+    const char* error;  // a query names the table it cannot open (native error 4)
+  };
+  for (const Use& u : {Use{"insert into h values ('x')", "has a record larger than 1048576 bytes"},
+                       Use{"select * from h", "Cannot open table 'h'."},
+                       Use{"select count(*) from h", "Cannot open table 'h'."}}) {
+    SCOPED_TRACE(u.sql);
+    EXPECT_EQ(1, Run(kSql, Q(db) + " -c " + Q(u.sql)));
+    EXPECT_NE(err_.find(u.error), std::string::npos) << err_;
+    EXPECT_EQ(Slurp(db + "/h.dat"), dat);
+  }
+  // A large record within the limit is fine.
+  EXPECT_EQ(0, Run(kSql, Q(db) + " -c " + Q("create table big (a char(1000000))"))) << err_;
+}
+
 }  // namespace
