@@ -431,6 +431,9 @@ void TEasyDatabase::Open() {
 
   TEasySessionGuard guard(session_);
   if (!databaseFileName_.empty()) {
+    // A pipe or device would block the open or read garbage: a container is a regular file.
+    if (!inMemory_ && platform::FileExists(databaseFileName_) && !platform::RegularFileExists(databaseFileName_))
+      throw EEngineError("TEasyDatabase.Open - \"" + databaseFileName_ + "\" is neither a regular file nor a folder.");
     // A missing container file is created empty (its tables then fail to open one by one).
     if (!inMemory_ && !easy_store::FileExists(databaseFileName_)) CreateDatabase();
   } else if (IsDirectoryName(databaseName_) && !platform::DirectoryExists(databaseName_)) {

@@ -212,6 +212,9 @@ int main(int argc, char** argv) {
   try {
     password = CommandLinePassword(passwordFile);
     const std::string& file = args[1];
+    // A pipe or device in place of the container would block or read garbage.
+    if (platform::FileExists(file) && !platform::RegularFileExists(file))
+      throw Failure("'" + file + "' is not a regular file");
     int rc = kExitFailure;
     if (command == "info") rc = Info(file, password);
     if (command == "ls") rc = List(file, password);

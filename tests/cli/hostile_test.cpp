@@ -2,6 +2,7 @@
 // a clear refusal), exits with a failure status, and leaves the file as it was.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -145,6 +146,29 @@ TEST_F(HostileTest, RecordSizesHaveALimitAtCreateAndAtOpen) {
   }
   // A large record within the limit is fine.
   EXPECT_EQ(0, Run(kSql, Q(db) + " -c " + Q("create table big (a char(1000000))"))) << err_;
+}
+
+TEST_F(HostileTest, ADatabasePathIsARegularFileOrAFolder) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  struct Case {
+    const std::string& program;
+    std::string args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {kEdb, "info " + Q(fifo), "is not a regular file"},
+      {kEdb, "put " + Q(fifo) + " a.txt", "is not a regular file"},
+      {kEdb, "ls /dev/null", "is not a regular file"},
+      {kSql, Q(fifo) + " -c " + Q("select * from t"), "is neither a regular file nor a folder"},
+      {kSql, "/dev/null -c " + Q("select * from t"), "is neither a regular file nor a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(1, Run(c.program, c.args, "data")) << "blocked or crashed: " << err_;
+    EXPECT_NE(err_.find(c.error), std::string::npos) << err_;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace
