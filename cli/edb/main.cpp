@@ -145,6 +145,10 @@ int Cat(const std::string& file, const std::string& path, const std::string& pas
 }
 
 int Put(const std::string& file, const std::string& path, const std::string& password) {
+  // Refused before anything changes: a name the container would cut or resolve.
+  if (!ESFSValidNewPath(path))
+    throw Failure("Invalid name '" + path + "': each part between separators must be 1 to " +
+                  std::to_string(kMaxItemNameLength) + " characters and not \".\" or \"..\"");
   std::vector<char> content((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   if (content.size() > size_t(INT32_MAX)) throw Failure("Input is too large");
   auto fs = OpenForWriting(file, password, true);

@@ -51,6 +51,25 @@ std::string CutName(const std::string& name) {
   return name.size() > kMaxItemNameLength ? name.substr(0, kMaxItemNameLength) : name;
 }
 
+}  // namespace
+
+bool ESFSValidNewPath(const std::string& path, bool folder) {
+  size_t begin = !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+  size_t end = path.size();
+  if (folder && end > begin && IsSeparator(path[end - 1])) --end;
+  if (begin >= end) return false;
+  while (begin <= end) {
+    size_t sep = begin;
+    while (sep < end && !IsSeparator(path[sep])) ++sep;
+    const std::string part = path.substr(begin, sep - begin);
+    if (part.empty() || part == "." || part == ".." || part.size() > kMaxItemNameLength) return false;
+    begin = sep + 1;
+  }
+  return true;
+}
+
+namespace {
+
 bool MaskCharEquals(unsigned char m, unsigned char c) {
   if (m == c) return true;
   return m > 64 && c > 64 && (m > c ? m - c : c - m) == 32;
@@ -366,7 +385,8 @@ int32_t TDIRManager::FindItem(const std::string& path) const {
       item = item < 0 ? -1 : array_.ReadItem(item).ParentID;
       continue;
     }
-    const int32_t child = array_.FindChild(item, CutName(part));
+    if (part.size() > kMaxItemNameLength) return -3;  // no stored name is that long
+    const int32_t child = array_.FindChild(item, part);
     if (child < 0) return -3;
     item = child;
   }
@@ -386,7 +406,7 @@ void TDIRManager::SplitPath(const std::string& path, std::string& folder, std::s
 }
 
 int32_t TDIRManager::CreateItem(const std::string& path, const std::string& password) {
-  if (path == "\\" || path == "/") return -1;
+  if (!ESFSValidNewPath(path)) return -1;
   std::string folder, name;
   bool sep;
   SplitPath(path, folder, name, sep);
@@ -449,6 +469,7 @@ bool TDIRManager::RenameItem(const std::string& oldPath, const std::string& newP
   const int32_t existing = FindItem(newPath);
   if (existing >= 0 && existing != oldNo) return false;
   if (existing == -1 || existing == -2) return false;  // the root or a malformed path
+  if (!ESFSValidNewPath(newPath)) return false;
   std::string folder, name;
   bool sep;
   SplitPath(newPath, folder, name, sep);
@@ -482,6 +503,7 @@ bool TDIRManager::CreateDir(const std::string& path) {
   const int32_t found = FindItem(path);
   if (found >= 0) return (array_.ReadItem(found).Attributes & kFileAttributeDirectory) != 0;
   if (found == -1) return true;
+  if (!ESFSValidNewPath(path, true)) return false;
   std::string folder, name;
   bool sep;
   SplitPath(path, folder, name, sep);
@@ -503,6 +525,9 @@ bool TDIRManager::CreateDir(const std::string& path) {
 }
 
 bool TDIRManager::ForceDirectories(const std::string& path) {
+  // Checked whole first, so that a bad part further on leaves no folder made before it.
+  if (path != "\\" && path != "/" && !ESFSValidNewPath(path, true))
+    throw EEngineError("TDIRManager.ForceDirectories - ForceDirectories error!");
   std::string prefix;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || IsSeparator(path[i])) {

@@ -10,6 +10,7 @@
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/platform/PlatformRandom.h"
+#include "engine/storage/ESFSFileCtrl.h"
 #include "engine/storage/ETblCipher.h"
 #include "engine/tables/ETblCompress.h"
 
@@ -53,6 +54,13 @@ void CheckNewName(const std::string& name, bool isIndex) {
     throw EEngineError("Index name cannot be not blank. Please set non-blank index name.");
   if (name.find_first_of(".[]") != std::string::npos || Trim(name) != name)
     throw EEngineError(std::string("Invalid ") + what + " name " + Quoted(name) + ". " + kInvalidNameHint);
+}
+
+// A table name makes the names of its files: one that a store would cut or resolve ("..\x",
+// "a//b", more than 255 characters) is refused, so that no table lands under another name.
+void CheckTableName(const std::string& name, const char* operation) {
+  if (name.size() > 255 || !ESFSValidNewPath(name + ".dat"))
+    throw EEngineError(std::string("Error in TEasyDataManager.") + operation + " - invalid table name " + Quoted(name) + ".");
 }
 
 // What TBlobHeaderRec::Decode reads and checks, without copying the check string: run on every
@@ -315,6 +323,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
                                    const std::vector<TTableIndexDef>& indexDefs, const TTableCreateParams& params) {
   Guard g(lock_);
   if (active_) throw EEngineError("Error in TEasyDataManager.CreateTable - table is open.");
+  CheckTableName(tableName_, "CreateTable");
   for (const auto& f : fieldDefs) CheckNewName(f.Name, false);
   for (const auto& i : indexDefs) CheckNewName(i.Name, true);
   CheckCompressionMode(params.CompressionMode);
@@ -516,6 +525,7 @@ void TEasyDataManager::DeleteTable() {
 void TEasyDataManager::RenameTable(const std::string& newName) {
   Guard g(lock_);
   if (active_) throw EEngineError("Error in TEasyDataManager.RenameTable - table is opened.");
+  CheckTableName(newName, "RenameTable");
   for (const char* ext : {".bdf", ".bif", ".idx", ".dat"}) {
     std::string from = FileName(ext), to = newName + ext;
     if (!store_->FileExists(from)) continue;

@@ -171,4 +171,49 @@ TEST_F(HostileTest, ADatabasePathIsARegularFileOrAFolder) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+TEST_F(HostileTest, AFailedCreateLeavesNothingBehind) {
+  // A password the container cannot take: no file is made.
+  const std::string fresh = dir_ + "/fresh.edb";
+  Spit(dir_ + "/pw", std::string(33, 'p') + "\n");
+  EXPECT_EQ(1, Run(kEdb, "--password-file " + Q(dir_ + "/pw") + " put " + Q(fresh) + " a.txt", "x"));
+  EXPECT_NE(err_.find("Password length should be shorter then 32"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(0, Run(kEdb, "put " + Q(fresh) + " a.txt", "x")) << err_;  // the name is free for a sound create
+}
+
+TEST_F(HostileTest, NamesAreRefusedRatherThanRewritten) {
+  const std::string path = FreshContainer("c.edb");
+  const std::string before = Slurp(path);
+  const std::string longName(260, 'n');
+  for (const std::string& name : {std::string(".."), std::string("."), std::string("c//d"), std::string("a/../b"),
+                                  std::string("./x"), std::string("d\\"), longName, "sub/" + longName}) {
+    SCOPED_TRACE(name.substr(0, 20));
+    EXPECT_EQ(1, Run(kEdb, "put " + Q(path) + " " + Q(name), "data"));
+    EXPECT_NE(err_.find("Invalid name"), std::string::npos) << err_;
+    EXPECT_EQ(Slurp(path), before);
+  }
+  // Two long names that share their first 259 characters do not address one file.
+  const std::string stored(259, 'n');
+  ASSERT_EQ(0, Run(kEdb, "put " + Q(path) + " " + Q(stored), "kept")) << err_;
+  EXPECT_EQ(1, Run(kEdb, "cat " + Q(path) + " " + Q(stored + "x")));
+  EXPECT_EQ(0, Run(kEdb, "cat " + Q(path) + " " + Q(stored)));
+  EXPECT_EQ(out_, "kept");
+
+  // Table names make file names: one the store would resolve elsewhere is refused.
+  const std::string db = dir_ + "/db";
+  fs::create_directory(db);
+  const std::string container = dir_ + "/t.edb";
+  for (const std::string& where : {db, container}) {
+    for (const char* sql : {"create table \"..\\x\" (a integer)", "create table \"a//b\" (a integer)",
+                            "create table \"../x\" (a integer)"}) {
+      SCOPED_TRACE(where + ": " + sql);
+      EXPECT_EQ(1, Run(kSql, Q(where) + " -c " + Q(sql)));
+      EXPECT_NE(err_.find("invalid table name"), std::string::npos) << err_;
+      EXPECT_EQ(0, Run(kSql, Q(where) + " -c " + Q(".tables"))) << err_;
+      EXPECT_EQ(out_, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/x.dat"));
+}
+
 }  // namespace
