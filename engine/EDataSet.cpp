@@ -624,6 +624,11 @@ int64_t TBlobField::BlobSize() const { return static_cast<int64_t>(AsString().si
 
 void TBlobField::LoadFromFile(const std::string& path) {
   if (!platform::FileExists(path)) throw EEngineError("TBlobField.LoadFromFile - cannot open file \"" + path + "\".");
+  // A BLOB value lives in one table file, which holds at most 2 GiB: a larger file is refused
+  // before it is read.
+  if (platform::FileSize(path) > tblformat::kMaxFileSize)
+    throw EEngineError("TBlobField.LoadFromFile - file \"" + path + "\" is larger than a BLOB can hold (" +
+                       std::to_string(tblformat::kMaxFileSize) + " bytes).");
   std::string bytes;
   if (!platform::ReadFileBytes(path, bytes))
     throw EEngineError("TBlobField.LoadFromFile - cannot read file \"" + path + "\".");

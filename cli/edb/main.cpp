@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/CommandLinePassword.h"
+#include "cli/ReadLimited.h"
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformFile.h"
@@ -149,8 +150,10 @@ int Put(const std::string& file, const std::string& path, const std::string& pas
   if (!ESFSValidNewPath(path))
     throw Failure("Invalid name '" + path + "': each part between separators must be 1 to " +
                   std::to_string(kMaxItemNameLength) + " characters and not \".\" or \"..\"");
-  std::vector<char> content((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  if (content.size() > size_t(INT32_MAX)) throw Failure("Input is too large");
+  // A file in a container holds at most INT32_MAX bytes: no more is read.
+  bool tooLong = false;
+  const std::string content = ReadAtMost(std::cin, size_t(INT32_MAX), tooLong);
+  if (tooLong) throw Failure("Input is larger than a file in a container can hold (" + std::to_string(INT32_MAX) + " bytes)");
   auto fs = OpenForWriting(file, password, true);
   const size_t sep = path.find_last_of("\\/");
   if (sep != std::string::npos && sep > 0) fs->ForceDirectories(path.substr(0, sep));

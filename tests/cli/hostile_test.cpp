@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/ReadLimited.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,6 +216,38 @@ TEST_F(HostileTest, NamesAreRefusedRatherThanRewritten) {
     }
   }
   EXPECT_FALSE(fs::exists(dir_ + "/x.dat"));
+}
+
+TEST_F(HostileTest, OutsideInputIsReadOnlyAsFarAsItCanBeUsed) {
+  const std::string kCatalogue = QUILL_BINARY_DIR "/bin/quillrun-catalogue";
+  const std::string path = FreshContainer("c.edb");
+  const std::string before = Slurp(path);
+  struct Case {
+    const std::string& program;
+    std::string args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {kEdb, "--password-file /dev/zero info " + Q(path), "has a first line longer than 4096 bytes"},
+      {kEdb, "--password-file /dev/zero put " + Q(path) + " b.txt", "has a first line longer than 4096 bytes"},
+      {kSql, "--password-file /dev/zero " + Q(path) + " -c " + Q("select 1 from t"),
+       "has a first line longer than 4096 bytes"},
+      {kCatalogue, "--check " + Q(path) + " --ini /dev/zero", "is larger than 4194304 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_NE(0, Run(c.program, c.args));
+    EXPECT_NE(err_.find(c.error), std::string::npos) << err_;
+    EXPECT_EQ(Slurp(path), before);
+  }
+  // The limit itself, at a size a test can afford.
+  std::istringstream in(std::string(100, 'x'));
+  bool tooLong = false;
+  EXPECT_EQ(ReadAtMost(in, 99, tooLong).size(), 100u);
+  EXPECT_TRUE(tooLong);
+  std::istringstream fits(std::string(100, 'x'));
+  EXPECT_EQ(ReadAtMost(fits, 100, tooLong).size(), 100u);
+  EXPECT_FALSE(tooLong);
 }
 
 }  // namespace

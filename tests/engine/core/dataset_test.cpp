@@ -827,6 +827,21 @@ TEST(DataSetBlobs, FilesAndStreams) {
     EXPECT_EQ(platform::TFaults::Fired(), 1);
   }
   EXPECT_THROW(memo->SaveToFile(dir), EEngineError);  // a folder is no file to write
+  {
+    // A file larger than a BLOB can hold is refused before it is read (a sparse file: cheap).
+    const std::string huge = std::string(dir) + "/huge.bin";
+    { std::ofstream(huge, std::ios::binary).put('x'); }
+    ASSERT_EQ(truncate(huge.c_str(), int64_t(3) << 30), 0);
+    ds.Edit();
+    try {
+      memo->LoadFromFile(huge);
+      ADD_FAILURE() << "a 3 GiB file was taken";
+    } catch (const EEngineError& e) {
+      EXPECT_NE(std::string(e.what()).find("larger than a BLOB can hold"), std::string::npos) << e.what();
+    }
+    ds.Cancel();
+    std::remove(huge.c_str());
+  }
   std::remove(in.c_str());
   std::remove(out.c_str());
   rmdir(dir);
