@@ -784,7 +784,9 @@ CheckReport checkCatalogue(const std::filesystem::path& file, const std::string&
     // Flags against detail rows, favourites against favorit.
     for (auto& [c, map] : entries) {
       const std::string tn(entryTableOf(c, 0));
-      for (auto& [id, f] : map) {
+      for (auto& [key, f] : map) {
+        // A plain copy for the lambda: clang before 16 cannot capture a structured binding.
+        const auto id = key;
         auto flagCheck = [&](const std::string& flag, bool has, const char* name, const char* what) {
           if ((flag == "Yes") != has) {
             problems.add(tn + " id " + std::to_string(id) + ": " + name + " is \"" + flag + "\" but the entry " +
