@@ -38,11 +38,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr char kUsage[] =
+    "usage: quillrun-edb [--password-file F] info|ls|check FILE\n"
+    "       quillrun-edb [--password-file F] cat|rm FILE PATH\n"
+    "       quillrun-edb [--password-file F] [--page-size N] [--extent N] put FILE PATH\n"
+    "The password is taken from QUILLRUN_DB_PASSWORD or from the password file.\n";
+
 int Usage() {
-  std::cerr << "usage: quillrun-edb [--password-file F] info|ls|check FILE\n"
-               "       quillrun-edb [--password-file F] cat|rm FILE PATH\n"
-               "       quillrun-edb [--password-file F] [--page-size N] [--extent N] put FILE PATH\n"
-               "The password is taken from QUILLRUN_DB_PASSWORD or from the password file.\n";
+  std::cerr << kUsage;
   return kExitUsage;
 }
 
@@ -194,6 +197,10 @@ int main(int argc, char** argv) {
   std::string passwordFile;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return kExitOk;
+    }
     if (a == "--password-file") {
       if (i + 1 >= argc) return Usage();
       passwordFile = argv[++i];
