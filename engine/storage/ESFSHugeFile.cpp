@@ -96,6 +96,10 @@ bool TESFSDiskFile::Open(bool create) {
   options.Create = create;
   const bool existed = create && journal_ && platform::FileExists(fileName_);
   if (existed) options.Create = false;  // cut through the journal below, so rollback can restore it
+  if (create && journal_ && !readOnly_ && !existed && !journal_->PrepareCreate(fileName_)) {
+    lastError_ = EIO;
+    return false;
+  }
   file_ = platform::TPlatformFile::Open(fileName_, options, &lastError_);
   position_ = 0;
   unsynced_ = create;  // a new file's entry in its folder is synced with the first flush

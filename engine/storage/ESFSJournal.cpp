@@ -205,7 +205,8 @@ TRollbackJournal::TRollbackJournal(std::string journalPath, std::string ownerNam
 
 TRollbackJournal::~TRollbackJournal() {
   // A journal with nothing to roll back is not needed once its files are closed.
-  if (file_ && !pending_ && !failed_) {
+  // So is one whose transaction failed before any of its files was changed on disk.
+  if (file_ && ((!pending_ && !failed_) || (failed_ && !filesChanged_))) {
     file_.reset();
     platform::DeleteFile(path_);
   }
@@ -227,6 +228,43 @@ int TRollbackJournal::Attach(const std::string& path, platform::TPlatformFile* f
   m.Created = created;
   members_.push_back(std::move(m));
   return int(members_.size() - 1);
+}
+
+bool TRollbackJournal::PrepareCreate(const std::string& path) {
+  if (failed_) return false;
+  for (auto& m : members_)
+    if (m.Path == path && m.Touched) return true;  // already noted in this transaction
+  int slot = -1;
+  for (size_t i = 0; i < members_.size(); ++i)
+    if (members_[i].Path == path) slot = int(i);
+  if (slot < 0) {
+    members_.emplace_back();
+    slot = int(members_.size() - 1);
+    members_.back().Path = path;
+    members_.back().Name = platform::ExtractFileName(path);
+  }
+  TMember& m = members_[size_t(slot)];
+  if (nonce_ == 0) {
+    while (nonce_ == 0)
+      if (!platform::RandomBytes(&nonce_, sizeof nonce_)) nonce_ = platform::TickCountMs();
+  }
+  m.Created = true;
+  m.Touched = true;
+  m.OriginalSize = m.Size = m.DiskSize = m.DiskValid = 0;
+  m.Saved.clear();
+  m.Held.clear();
+  if (fingerprintSlot_ < 0) {
+    fingerprintSlot_ = slot;
+    fingerprintLength_ = 0;
+    fingerprintCrc_ = Crc(0, nullptr, 0);
+  }
+  std::string payload(1, '\1');
+  payload += m.Name;
+  AddRecord(kMemberRecord, uint32_t(slot), 0, payload.data(), uint32_t(payload.size()));
+  pending_ = true;
+  if (!WriteJournal()) return false;
+  filesChanged_ = true;  // the caller creates the file next
+  return true;
 }
 
 bool TRollbackJournal::Detach(int slot) {
@@ -384,6 +422,7 @@ bool TRollbackJournal::Truncate(int slot, int64_t size) {
   } else if (size > m.DiskSize) {
     // Growth reaches the disk at once, so that a full disk shows where the space is asked for.
     // It needs no copy: rollback cuts the file back to its size at the start.
+    filesChanged_ = true;
     if (!m.File->Truncate(size)) return false;
     m.DiskSize = size;
   }
@@ -447,6 +486,7 @@ bool TRollbackJournal::Spill() {
   if (!WriteJournal()) return false;
   for (auto& m : members_) {
     if (!m.Touched) continue;
+    filesChanged_ = true;
     if (!m.File) return Fail("TRollbackJournal - file " + m.Name + " was closed with changes held");
     if (m.DiskSize > m.DiskValid) {
       if (!m.File->Truncate(m.DiskValid))
@@ -498,6 +538,7 @@ void TRollbackJournal::ResetTransaction() {
   fingerprintCrc_ = 0;
   nonce_ = 0;
   pending_ = false;
+  filesChanged_ = false;
 }
 
 bool TRollbackJournal::Commit() {
@@ -599,10 +640,18 @@ TJournalInfo TRollbackJournal::Recover(const std::string& journalPath, const std
   }
   if (deleted && !platform::SyncFolder(folder)) return failed("cannot sync the folder");
   static const uint8_t zero[kSectorSize] = {};
-  if (file->WriteAt(0, zero, kSectorSize) != kSectorSize || !file->Sync())
-    return failed("cannot invalidate the journal: " + platform::ErrorText(file->LastError()));
+  const bool invalidated = file->WriteAt(0, zero, kSectorSize) == kSectorSize && file->Sync();
+  const int invalidateError = file->LastError();
+  file.reset();
+  // When the journal cannot be invalidated it is deleted instead: applying it once more (should
+  // the deletion not last) restores the same bytes again.
+  if (!invalidated && !platform::DeleteFile(journalPath))
+    return failed("cannot invalidate the journal: " + platform::ErrorText(invalidateError));
+  if (!invalidated) platform::SyncFolder(folder);
   info.Message = "rolled back a change that did not commit (" + std::to_string(info.Ranges) + " ranges, " +
                  std::to_string(info.Bytes) + " bytes)";
+  file.reset();
+  platform::DeleteFile(journalPath);  // invalidated: nothing in it is needed any more
   return info;
 }
 
@@ -612,8 +661,10 @@ void TRollbackJournal::RecoverBeforeOpen(const std::string& journalPath, const s
   if (!platform::FileExists(journalPath)) return;
   TJournalInfo info = Inspect(journalPath, ownerName, memberOk);
   switch (info.State) {
+    case TJournalState::Cold:  // left by a run that ended after its last commit
+      if (mayWrite) platform::DeleteFile(journalPath);
+      return;
     case TJournalState::None:
-    case TJournalState::Cold:
     case TJournalState::Busy:  // a writer works on it now: not left by a crash
       return;
     case TJournalState::Damaged:

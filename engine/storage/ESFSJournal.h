@@ -79,6 +79,9 @@ class TRollbackJournal {
   // Adds a file of the group (or, for a path already added, binds the reopened file object).
   // created: the file was made empty by this opener just now. Answers the member's slot.
   int Attach(const std::string& path, platform::TPlatformFile* file, bool created);
+  // Before a new file of the group is created: notes it in the journal and syncs the journal, so
+  // that a crash before the commit deletes the file again instead of leaving it half made.
+  bool PrepareCreate(const std::string& path);
   // The file object goes away. Held changes are spilled into the files first (the transaction
   // stays open); answers false when that fails.
   bool Detach(int slot);
@@ -152,6 +155,7 @@ class TRollbackJournal {
   std::vector<TMember> members_;
   bool pending_ = false;
   bool failed_ = false;
+  bool filesChanged_ = false;  // a file of the open transaction was changed on disk
   std::string failure_;
   uint64_t nonce_ = 0;
   bool headerWritten_ = false;

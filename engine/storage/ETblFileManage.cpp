@@ -175,6 +175,8 @@ void TDiskFile::Open(bool create) {
   // Through a journal, an existing file is emptied by a journaled cut, so rollback restores it.
   const bool existed = create && journal_ && !readOnly_ && platform::FileExists(path_);
   if (existed) options.Create = false;
+  if (create && journal_ && !readOnly_ && !existed && !journal_->PrepareCreate(path_))
+    throw EEngineError("Cannot create file " + Quoted(path_));
   file_ = platform::TPlatformFile::Open(path_, options);
   if (!file_) {
     if (create) throw EEngineError("Cannot create file " + Quoted(path_));
@@ -345,7 +347,22 @@ std::string FolderName(const std::string& folder) {
 }  // namespace
 
 TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& folder)
-    : TAbstractPlainFileSystem(FolderName(folder), pfsDisk) {}
+    : TAbstractPlainFileSystem(FolderName(folder), pfsDisk) {
+  // Tables left with a hot journal are rolled back before anything reads the folder; one that
+  // cannot be (damaged journal, no write access) is reported when the table is opened.
+  std::vector<platform::TDirEntry> entries;
+  if (!platform::ListDirectory(name_, entries)) return;
+  const std::string suffix = "-journal";
+  for (const auto& e : entries) {
+    if (e.IsDirectory || e.Name.size() <= suffix.size() ||
+        e.Name.compare(e.Name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    try {
+      JournalFor(e.Name.substr(0, e.Name.size() - suffix.size()), false);
+    } catch (const std::exception&) {
+    }
+  }
+}
 
 bool TDiskPlainFileSystem::IsBareName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -472,7 +489,24 @@ bool TDiskPlainFileSystem::RenameFile(const std::string& oldName, const std::str
 }
 
 bool TDiskPlainFileSystem::FileExists(const std::string& name) {
-  return IsBareName(name) && platform::FileExists(name_ + ResolveName(name));
+  if (!IsBareName(name)) return false;
+  try {
+    RecoverTable(name);
+  } catch (const std::exception&) {
+    // A journal that cannot be applied is reported when the table is opened.
+  }
+  return platform::FileExists(name_ + ResolveName(name));
+}
+
+void TDiskPlainFileSystem::RecoverTable(const std::string& fileName) {
+  std::string base;
+  if (!IsTableFileName(fileName, &base)) return;
+  std::string key;
+  for (char c : base) key += char(std::tolower(static_cast<unsigned char>(c)));
+  auto it = journals_.find(key);
+  if (it != journals_.end() && it->second.use_count() > 1) return;  // live: this process writes it
+  if (!platform::FileExists(JournalPathOf(base))) return;
+  JournalFor(base, false);
 }
 
 void TDiskPlainFileSystem::ListFiles(const std::string& extension, std::vector<std::string>& names) {

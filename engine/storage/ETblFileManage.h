@@ -289,6 +289,8 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
   std::shared_ptr<TRollbackJournal> JournalFor(const std::string& tableBase, bool writable);
   // Frees the journals no file holds any more (a cold journal file is deleted with it).
   void DropIdleJournals();
+  // Rolls back a hot journal of the table a file name belongs to, unless this process writes it.
+  void RecoverTable(const std::string& fileName);
   std::map<std::string, std::shared_ptr<TRollbackJournal>> journals_;  // folded table base -> journal
 };
 
