@@ -461,6 +461,7 @@ bool TRollbackJournal::WriteJournal() {
     PutU32(sector + 40, uint32_t(owner_.size()));
     std::memcpy(sector + 44, owner_.data(), owner_.size());
     PutU32(sector + 8, Crc(0, sector + 12, kSectorSize - 12));
+    std::memcpy(header_, sector, kSectorSize);
     // Header and the first records in one transfer.
     std::vector<uint8_t> first(sector, sector + kSectorSize);
     first.insert(first.end(), records_.begin(), records_.end());
@@ -555,8 +556,13 @@ bool TRollbackJournal::Commit() {
   if (created && !platform::SyncFolder(folder_)) return Fail("TRollbackJournal - cannot sync the folder of " + owner_);
   // One sector, one synced write: the transaction is committed once it is on disk.
   static const uint8_t zero[kSectorSize] = {};
-  if (file_->WriteAt(0, zero, kSectorSize) != kSectorSize || !file_->Sync())
-    return Fail("TRollbackJournal - cannot invalidate the journal: " + platform::ErrorText(file_->LastError()));
+  if (file_->WriteAt(0, zero, kSectorSize) != kSectorSize || !file_->Sync()) {
+    const int error = file_->LastError();
+    // The commit is reported as failed, so it must not stand: the header goes back, and the next
+    // open rolls the transaction back.
+    file_->WriteAt(0, header_, kSectorSize);
+    return Fail("TRollbackJournal - cannot invalidate the journal: " + platform::ErrorText(error));
+  }
   if (journalEnd_ > kTruncateJournalAbove) file_->Truncate(kSectorSize);
   ResetTransaction();
   return true;

@@ -164,5 +164,6 @@ class TRollbackJournal {
   int64_t fingerprintLength_ = 0;
   std::vector<uint8_t> records_;  // records not yet written to the journal file
   int64_t journalEnd_ = kSectorSize;
+  uint8_t header_[kSectorSize] = {};  // the open transaction's header sector
   int64_t heldBytes_ = 0;
 };

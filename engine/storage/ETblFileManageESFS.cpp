@@ -227,8 +227,18 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& name, con
   lastFailure_.clear();
   std::string key = name;
   if (kind == pfsDisk && (key.empty() || key.back() != '/')) key = (key.empty() ? "." : key) + "/";
-  for (auto& store : stores_) {
+  for (auto it = stores_.begin(); it != stores_.end(); ++it) {
+    auto& store = *it;
     if (store->Kind() != kind || !SameFileName(store->Name(), key)) continue;
+    // A container whose commit failed is not trusted in memory any more: once nothing is open
+    // in it, it is opened afresh (which rolls its hot journal back).
+    if (kind == pfsESFS && store->OpenFileCount() == 0) {
+      TRollbackJournal* journal = static_cast<TESFSPlainFileSystem&>(*store).Container().Journal();
+      if (journal && journal->Failed()) {
+        stores_.erase(it);
+        break;
+      }
+    }
     if (kind == pfsESFS) readOnly = store->ReadOnly();
     return store.get();
   }

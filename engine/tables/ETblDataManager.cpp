@@ -179,6 +179,7 @@ void TEasyDataManager::FreeTable() {
   freeBlobSlots_.clear();
   std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
+  releasedParts_.clear();
   log_.clear();
   pendingRecord_.clear();
   logBytes_ = 0;
@@ -547,6 +548,7 @@ void TEasyDataManager::EmptyTable() {
   freeBlobSlots_.clear();
   std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
+  releasedParts_.clear();
   totalBlocks_ = 0;
   blobIndexDirty_ = blobFieldCount_ > 0;
   blobIndexPending_ = false;  // the emptied index replaces the one on file
@@ -968,7 +970,9 @@ void TEasyDataManager::AlignBlobGroups() {
 
 void TEasyDataManager::ReleaseParts(TBlobValue& v) {
   if (!v.Parts.empty()) {
-    freeParts_.insert(freeParts_.end(), v.Parts.begin(), v.Parts.end());
+    // Not reusable before the BLOB index that frees them is written: until then the index on
+    // disk still gives these blocks to the old value.
+    releasedParts_.insert(releasedParts_.end(), v.Parts.begin(), v.Parts.end());
     blobIndexDirty_ = true;
   }
   v = TBlobValue{};
@@ -1161,6 +1165,7 @@ void TEasyDataManager::PeekBlobIndex() {
   blobValues_.clear();
   freeBlobSlots_.clear();
   freeParts_.clear();
+  releasedParts_.clear();
   blobIndexDirty_ = false;
   blobIndexPending_ = true;
 }
@@ -1214,6 +1219,7 @@ void TEasyDataManager::LoadBlobIndex() {
     }
   }
   freeParts_.clear();
+  releasedParts_.clear();
   for (int32_t k = 0; k < head.FreePartCount; ++k) {
     TBlobPart p;
     if (!readPart(freeStart + int64_t(k) * TBlobPart::kEncodedLength, p)) throw EEngineError(damaged);
@@ -1230,11 +1236,16 @@ void TEasyDataManager::LoadBlobIndex() {
 
 void TEasyDataManager::SaveBlobIndex() {
   EnsureBlobIndex();
+  // The index written now frees the blocks released since the last one; they are reused only
+  // after it (allocations made later in this flush take none).
+  freeParts_.insert(freeParts_.end(), releasedParts_.begin(), releasedParts_.end());
+  releasedParts_.clear();
   if (blobGroups_.empty()) {
     bdf_->SetSize(0);
     bif_->SetSize(0);
     totalBlocks_ = 0;
     freeParts_.clear();
+  releasedParts_.clear();
   }
   int64_t headerCount = int64_t(blobGroups_.size()) * blobFieldCount_;
   int64_t partCount = int64_t(freeParts_.size());

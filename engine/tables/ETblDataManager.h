@@ -187,9 +187,13 @@ class TEasyDataManager {
   void DeleteBLOBValue(int32_t fieldNo, int32_t recNo);
   int32_t BLOBSize(int32_t fieldNo, int32_t recNo) const;  // original size of the value
   std::vector<tblformat::TBlobPart> BLOBParts(int32_t fieldNo, int32_t recNo) const;
-  const std::vector<tblformat::TBlobPart>& FreeParts() const {
+  // The free list as the next saved BLOB index holds it: parts free on file, then parts released
+  // since (which are not reused before that index is saved).
+  std::vector<tblformat::TBlobPart> FreeParts() const {
     EnsureBlobIndex();
-    return freeParts_;
+    std::vector<tblformat::TBlobPart> parts = freeParts_;
+    parts.insert(parts.end(), releasedParts_.begin(), releasedParts_.end());
+    return parts;
   }
   int32_t TotalBlocks() const { return totalBlocks_; }
 
@@ -365,6 +369,8 @@ class TEasyDataManager {
   mutable std::vector<int32_t> freeBlobSlots_;
   std::vector<uint8_t> blobImage_;  // the decompressed BLOB index as loaded (empty: none)
   std::vector<tblformat::TBlobPart> freeParts_;
+  // Parts freed since the last BLOB index was written: free in the next one, not reused before.
+  std::vector<tblformat::TBlobPart> releasedParts_;
   bool blobIndexDirty_ = false;
   bool blobIndexPending_ = false;  // the BLOB index is on file, not read yet (see PeekBlobIndex)
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "engine/EasyTableHandles.h"
 #include "engine/ZovuDevir.h"
 #include "engine/platform/PlatformCrashSim.h"
+#include "engine/platform/PlatformFaults.h"
 
 namespace {
 
@@ -227,6 +229,113 @@ TEST(DatabaseCommit, AKilledWriterKeepsEveryPostOlderThanTheIdleWait) {
     for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(int(i), numbers[i]) << "posts are kept in order, none twice";
     fs::remove_all(data);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DatabaseCommit, ReadingLeavesTheContainerByteForByteAsItWas) {
+  const std::string data = NewFolder();
+  const std::string file = data + "catalogue.edb";
+  {
+    TEasyDatabase db;
+    db.SetDatabaseName("work");
+    db.SetDatabaseFileName(file);
+    db.Open();
+    CreateTables("work");
+    TZovuDevir cheat;
+    cheat.SetDatabaseName("work");
+    cheat.SetTableName("cheat");
+    cheat.Open();
+    for (int i = 0; i < 5; ++i) Post(cheat, i);
+    cheat.Close();
+    db.Close();
+  }
+  const std::string before = Bytes(file);
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+    std::string error;
+    TEasyDatabase db;
+    db.SetDatabaseName("read");
+    db.SetDatabaseFileName(file);
+    db.SetReadOnly(readOnly);
+    db.Open();
+    TZovuDevir cheat;
+    cheat.SetDatabaseName("read");
+    cheat.SetTableName("cheat");
+    cheat.Open();
+    int rows = 0;
+    for (cheat.First(); !cheat.Eof(); cheat.Next()) rows += cheat.FieldByName("Text")->AsString().empty() ? 0 : 1;
+    EXPECT_EQ(5, rows);
+    db.Commit();
+    cheat.Close();
+    db.Close();
+    EXPECT_EQ(before, Bytes(file));
+    EXPECT_FALSE(fs::exists(file + "-journal"));
+  }
+  fs::remove_all(data);
+}
+
+// The k-th write, resize or sync of a commit fails: the commit reports it, and the next open finds
+// the catalogue as the last successful commit left it.
+TEST(DatabaseCommit, AFailedCommitIsReportedAndTheNextOpenFindsTheStateBeforeIt) {
+  bool succeeded = false;
+  int failures = 0;
+  for (int64_t k = 1; k < 200 && !succeeded; ++k) {
+    SCOPED_TRACE(k);
+    const std::string data = NewFolder();
+    const std::string file = data + "catalogue.edb";
+    std::string error;
+    {
+      TEasyDatabase db;
+      db.SetDatabaseName("work");
+      db.SetDatabaseFileName(file);
+      db.Open();
+      CreateTables("work");
+      TZovuDevir cheat;
+      cheat.SetDatabaseName("work");
+      cheat.SetTableName("cheat");
+      cheat.Open();
+      for (int i = 0; i < 3; ++i) Post(cheat, i);
+      db.Commit();
+      for (int i = 3; i < 6; ++i) Post(cheat, i);
+      {
+        platform::TFaultPlan plan;
+        plan.Ops = platform::foWrite | platform::foResize | platform::foSync;
+        plan.Nth = k;
+        plan.PathContains = data;
+        platform::TScopedFault fault(plan);
+        try {
+          db.Commit();
+          succeeded = true;
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        try {
+          cheat.Close();
+          db.Close();
+        } catch (const std::exception&) {
+        }
+      }
+    }
+    const auto titles = Titles(file, "cheat", error);
+    if (succeeded) {
+      EXPECT_EQ(6u, titles.size());
+    } else {
+      ++failures;
+      EXPECT_NE("", error) << "a failed commit went unreported";
+      EXPECT_EQ((std::vector<std::string>{"entry 0", "entry 1", "entry 2"}), titles) << error;
+    }
+    fs::remove_all(data);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 2);
 }
 
 }  // namespace
