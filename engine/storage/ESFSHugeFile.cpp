@@ -754,7 +754,8 @@ void TESFSHugeFile::RecoverJournal() {
   const bool mayWrite = platform::IsWritable(fileName_) && !platform::HasReadOnlyAttribute(fileName_);
   TRollbackJournal::RecoverBeforeOpen(
       journalPath, platform::ExtractFileName(fileName_),
-      [this](const std::string& name) { return IsPartOf(fileName_, name); }, mayWrite, "TESFSHugeFile.Open");
+      [this](const std::string& name) { return IsPartOf(fileName_, name); }, mayWrite, "TESFSHugeFile.Open",
+      !readOnly_ && !inMemory_);
 }
 
 void TESFSHugeFile::Close() {

@@ -20,7 +20,10 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kMemberRecord = 1;
 constexpr uint32_t kBytesRecord = 2;
 constexpr int64_t kRecordHeader = 24;
-constexpr size_t kMaxOwnerLength = 400;
+constexpr size_t kMaxOwnerLength = 200;
+// Sector 0 holds at kRangesAt the number of fingerprint ranges and up to kMaxRanges of them.
+constexpr size_t kRangesAt = 256;
+constexpr uint32_t kMaxRanges = 16;
 constexpr int64_t kTruncateJournalAbove = 4 << 20;
 
 std::atomic<bool> gEnabled{true};
@@ -65,6 +68,35 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The ranges of a file of the given size that its fingerprint covers: the first and the last
+// 4096 bytes and 14 sectors spread evenly between, so that two files made alike (which share
+// their first pages) still differ in it.
+std::vector<std::pair<int64_t, int64_t>> FingerprintRanges(int64_t size) {
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  const int64_t edge = TRollbackJournal::kFingerprintLength;
+  ranges.push_back({0, std::min(size, edge)});
+  for (int i = 1; i <= 14 && size > 2 * edge; ++i) {
+    const int64_t at = (size / 15 * i) / TRollbackJournal::kSectorSize * TRollbackJournal::kSectorSize;
+    ranges.push_back({at, std::min(TRollbackJournal::kSectorSize, size - at)});
+  }
+  if (size > edge) ranges.push_back({std::max(edge, size - edge), size - std::max(edge, size - edge)});
+  return ranges;
+}
+
+// CRC-32 of the size and of the ranges, read through read(offset, buffer, count).
+uint32_t FingerprintOf(int64_t size, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+                       const std::function<void(int64_t, uint8_t*, int64_t)>& read) {
+  uint8_t n[8];
+  PutU64(n, uint64_t(size));
+  uint32_t crc = Crc(0, n, 8);
+  for (const auto& [at, length] : ranges) {
+    std::vector<uint8_t> bytes(size_t(length), 0);
+    read(at, bytes.data(), length);
+    crc = Crc(crc, bytes.data(), bytes.size());
+  }
+  return crc;
+}
+
 // A journal as read from its file.
 struct TParsed {
   struct TMemberRec {
@@ -106,12 +138,23 @@ void Parse(platform::TPlatformFile& file, const std::string& folder, const std::
   const int64_t fpLength = int64_t(GetU64(sector + 28));
   const uint32_t fpCrc = GetU32(sector + 36);
   const uint32_t ownerLength = GetU32(sector + 40);
-  if (ownerLength > kMaxOwnerLength || fpLength < 0 || fpLength > TRollbackJournal::kFingerprintLength) {
+  if (ownerLength > kMaxOwnerLength || fpLength < 0) {
     info.State = TJournalState::Damaged;
     info.Message = "the journal's header is damaged";
     return;
   }
   const std::string ownerName(reinterpret_cast<const char*>(sector + 44), ownerLength);
+  const uint32_t rangeCount = GetU32(sector + kRangesAt);
+  if (rangeCount > kMaxRanges) {
+    info.State = TJournalState::Damaged;
+    info.Message = "the journal's header is damaged";
+    return;
+  }
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (uint32_t i = 0; i < rangeCount; ++i) {
+    const uint8_t* r = sector + kRangesAt + 4 + 12 * i;
+    ranges.push_back({int64_t(GetU64(r)), int64_t(GetU32(r + 8))});
+  }
   if (!SameName(ownerName, owner)) {
     info.State = TJournalState::Foreign;
     info.Message = "the journal belongs to \"" + ownerName + "\", not to \"" + owner + "\"";
@@ -161,16 +204,18 @@ void Parse(platform::TPlatformFile& file, const std::string& folder, const std::
   // the transaction started from.
   auto fp = out.Members.find(fpSlot);
   if (fp != out.Members.end()) {
-    std::vector<uint8_t> bytes(size_t(fpLength), 0);
     platform::TOpenOptions ro;
     ro.ReadOnly = true;
-    if (auto member = platform::TPlatformFile::Open(folder + fp->second.Name, ro)) member->ReadAt(0, bytes.data(), fpLength);
-    for (const auto& r : out.Bytes) {
-      if (r.Slot != fpSlot || r.Offset >= fpLength) continue;
-      const int64_t n = std::min<int64_t>(int64_t(r.Data.size()), fpLength - r.Offset);
-      std::copy(r.Data.begin(), r.Data.begin() + n, bytes.begin() + r.Offset);
-    }
-    if (Crc(0, bytes.data(), bytes.size()) != fpCrc) {
+    auto member = platform::TPlatformFile::Open(folder + fp->second.Name, ro);
+    const uint32_t crc = FingerprintOf(fpLength, ranges, [&](int64_t at, uint8_t* buffer, int64_t length) {
+      if (member) member->ReadAt(at, buffer, length);
+      for (const auto& r : out.Bytes) {
+        if (r.Slot != fpSlot) continue;
+        const int64_t from = std::max(at, r.Offset), to = std::min(at + length, r.Offset + int64_t(r.Data.size()));
+        if (from < to) std::copy(r.Data.begin() + (from - r.Offset), r.Data.begin() + (to - r.Offset), buffer + (from - at));
+      }
+    });
+    if (fpLength != fp->second.OriginalSize || crc != fpCrc) {
       info.State = TJournalState::Foreign;
       info.Message = "the journal was not written for these files (their first bytes differ)";
       return;
@@ -256,7 +301,6 @@ bool TRollbackJournal::PrepareCreate(const std::string& path) {
   if (fingerprintSlot_ < 0) {
     fingerprintSlot_ = slot;
     fingerprintLength_ = 0;
-    fingerprintCrc_ = Crc(0, nullptr, 0);
   }
   std::string payload(1, '\1');
   payload += m.Name;
@@ -314,11 +358,7 @@ bool TRollbackJournal::Declare(TMember& m) {
   const int slot = int(&m - members_.data());
   if (fingerprintSlot_ < 0) {
     fingerprintSlot_ = slot;
-    fingerprintLength_ = std::min<int64_t>(size, kFingerprintLength);
-    std::vector<uint8_t> first(size_t(fingerprintLength_), 0);
-    if (m.File->ReadAt(0, first.data(), fingerprintLength_) != fingerprintLength_)
-      return Fail("TRollbackJournal - cannot read " + m.Name);
-    fingerprintCrc_ = Crc(0, first.data(), first.size());
+    fingerprintLength_ = size;
   }
   std::string payload(1, m.Created ? '\1' : '\0');
   payload += m.Name;
@@ -457,9 +497,33 @@ bool TRollbackJournal::WriteJournal() {
     PutU64(sector + 16, nonce_);
     PutU32(sector + 24, uint32_t(std::max(fingerprintSlot_, 0)));
     PutU64(sector + 28, uint64_t(fingerprintLength_));
-    PutU32(sector + 36, fingerprintCrc_);
     PutU32(sector + 40, uint32_t(owner_.size()));
     std::memcpy(sector + 44, owner_.data(), owner_.size());
+    // The fingerprint covers sample ranges of the first file that the transaction has not
+    // journaled so far: they still hold its original bytes, and a file made alike but not the
+    // same differs there. (A file the transaction rewrote whole is restored whole.)
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    if (fingerprintSlot_ >= 0) {
+      TMember& m = members_[size_t(fingerprintSlot_)];
+      for (const auto& [at, length] : FingerprintRanges(m.OriginalSize)) {
+        if (ranges.size() >= kMaxRanges) break;
+        bool saved = false;
+        for (int64_t p = at / kPageSize; p * kPageSize < at + length; ++p)
+          saved = saved || (size_t(p) < m.Saved.size() && m.Saved[size_t(p)]);
+        if (!saved && length > 0) ranges.push_back({at, length});
+      }
+      bool read = true;
+      fingerprintCrc_ = FingerprintOf(m.OriginalSize, ranges, [&](int64_t at, uint8_t* buffer, int64_t length) {
+        read = read && m.File && m.File->ReadAt(at, buffer, length) == length;
+      });
+      if (!read && m.OriginalSize > 0) return Fail("TRollbackJournal - cannot read " + m.Name);
+    }
+    PutU32(sector + 36, fingerprintCrc_);
+    PutU32(sector + kRangesAt, uint32_t(ranges.size()));
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      PutU64(sector + kRangesAt + 4 + 12 * i, uint64_t(ranges[i].first));
+      PutU32(sector + kRangesAt + 4 + 12 * i + 8, uint32_t(ranges[i].second));
+    }
     PutU32(sector + 8, Crc(0, sector + 12, kSectorSize - 12));
     std::memcpy(header_, sector, kSectorSize);
     // Header and the first records in one transfer.
@@ -663,28 +727,28 @@ TJournalInfo TRollbackJournal::Recover(const std::string& journalPath, const std
 
 void TRollbackJournal::RecoverBeforeOpen(const std::string& journalPath, const std::string& ownerName,
                                          const std::function<bool(const std::string&)>& memberOk, bool mayWrite,
-                                         const std::string& who) {
+                                         const std::string& who, bool deleteCold) {
   if (!platform::FileExists(journalPath)) return;
   TJournalInfo info = Inspect(journalPath, ownerName, memberOk);
   switch (info.State) {
     case TJournalState::Cold:  // left by a run that ended after its last commit
-      if (mayWrite) platform::DeleteFile(journalPath);
+      if (mayWrite && deleteCold) platform::DeleteFile(journalPath);
       return;
     case TJournalState::None:
     case TJournalState::Busy:  // a writer works on it now: not left by a crash
       return;
     case TJournalState::Damaged:
     case TJournalState::Foreign:
-      throw EEngineError(who + " - The rollback journal \"" + journalPath + "\" was not applied: " + info.Message +
+      throw EJournalRefused(who + " - The rollback journal \"" + journalPath + "\" was not applied: " + info.Message +
                          ". Move it away to open \"" + ownerName + "\" as it is.");
     case TJournalState::Hot:
       break;
   }
   if (!mayWrite || !platform::IsWritable(journalPath))
-    throw EEngineError(who + " - \"" + ownerName +
+    throw EJournalRefused(who + " - \"" + ownerName +
                        "\" holds a change that did not commit (hot journal) and cannot be rolled back without "
                        "write access. Open it once with write access, or run \"quillrun-edb recover\" on it.");
   info = Recover(journalPath, ownerName, memberOk);
   if (info.State == TJournalState::Damaged || info.State == TJournalState::Foreign)
-    throw EEngineError(who + " - The rollback journal \"" + journalPath + "\" was not applied: " + info.Message + ".");
+    throw EJournalRefused(who + " - The rollback journal \"" + journalPath + "\" was not applied: " + info.Message + ".");
 }

@@ -15,8 +15,9 @@
 // What stays true of the journal file:
 //   sector 0 (512 bytes): all zero when cold; when hot, the signature "QRJRNL01", a CRC-32 over
 //   the rest of the sector, a random transaction number, the owner's name and the fingerprint
-//   (size and CRC-32 of the first bytes of the transaction's first file as they were at the
-//   start), which ties the journal to the very files it was written for.
+//   (size at the start of the transaction's first file and a CRC-32 of its first and last 4096
+//   bytes and of 14 sectors between, as they were), which ties the journal to the very files it
+//   was written for.
 //   From byte 512, records: a member record (a file of the group: its bare name, its size at the
 //   start, whether the transaction created it) or a bytes record (the original bytes of a range
 //   of a member), each with a CRC-32 that covers the transaction number, so that records of
@@ -33,9 +34,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/ETblExcept.h"
+
 namespace platform {
 class TPlatformFile;
 }
+
+// An open refused because of the journal beside the files (hot without write access, damaged or
+// foreign); the message says which and what to do. Passed on unchanged by the layers above.
+class EJournalRefused : public EEngineError {
+ public:
+  using EEngineError::EEngineError;
+};
 
 enum class TJournalState {
   None,     // no journal file
@@ -122,7 +132,7 @@ class TRollbackJournal {
   // refuses the open. Raises EEngineError with who (the class and operation) in front.
   static void RecoverBeforeOpen(const std::string& journalPath, const std::string& ownerName,
                                 const std::function<bool(const std::string&)>& memberOk, bool mayWrite,
-                                const std::string& who);
+                                const std::string& who, bool deleteCold = true);
 
   // Journals are made for writable stores unless switched off (only for measuring what a crash
   // does without them).

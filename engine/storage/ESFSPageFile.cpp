@@ -7,6 +7,7 @@
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSHugeFile.h"
+#include "engine/storage/ESFSJournal.h"
 #include "engine/storage/ESFSPageCache.h"
 #include "engine/storage/ESFSPassword.h"
 #include "engine/storage/ETblCipher.h"
@@ -153,6 +154,8 @@ TPageFileManager::TPageFileManager(const std::string& fileName, int64_t partSize
     bool opened = false;
     try {
       opened = stream_->InternalOpen(false, true);
+    } catch (const EJournalRefused&) {
+      throw;
     } catch (const EEngineError&) {
       opened = false;
     }
