@@ -326,6 +326,7 @@ bool TRollbackJournal::Fail(const std::string& what) {
 }
 
 void TRollbackJournal::Abandon(const std::string& reason) {
+  if (!pending_) return;  // nothing changed since the last commit: nothing to give up
   for (auto& m : members_) m.Held.clear();
   heldBytes_ = 0;
   Fail(reason.empty() ? std::string("a change was given up part-way") : reason);

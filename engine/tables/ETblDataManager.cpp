@@ -668,6 +668,7 @@ bool TEasyDataManager::LogDue() {
 }
 
 void TEasyDataManager::AfterChange() {
+  if (unitDepth_ > 0) return;  // checked when the unit ends
   if (autoFlush_ && !readOnly_ && LogDue()) FlushBuffers();
 }
 

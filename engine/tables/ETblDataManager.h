@@ -133,6 +133,35 @@ class TEasyDataManager {
   // holds 10,000 entries, a twentieth of the free memory, or an entry older than 1000 ms.
   void SetAutoFlush(bool on) { autoFlush_ = on; }
 
+  // One change made of several calls (a record with its BLOB values): the write-behind log is
+  // checked when the outermost unit ends, never between its calls, so that no flush commits a
+  // record without its BLOB values. End() is called on success only; an exception leaves the
+  // unit without a check.
+  class TChangeUnit {
+   public:
+    explicit TChangeUnit(TEasyDataManager& dm) : dm_(dm) {
+      std::lock_guard<std::recursive_mutex> g(dm_.lock_);
+      ++dm_.unitDepth_;
+    }
+    ~TChangeUnit() {
+      if (!ended_) {
+        std::lock_guard<std::recursive_mutex> g(dm_.lock_);
+        --dm_.unitDepth_;
+      }
+    }
+    void End() {
+      std::lock_guard<std::recursive_mutex> g(dm_.lock_);
+      ended_ = true;
+      if (--dm_.unitDepth_ == 0) dm_.AfterChange();
+    }
+    TChangeUnit(const TChangeUnit&) = delete;
+    TChangeUnit& operator=(const TChangeUnit&) = delete;
+
+   private:
+    TEasyDataManager& dm_;
+    bool ended_ = false;
+  };
+
   // ---- structure ------------------------------------------------------------------------
   const std::string& TableName() const { return tableName_; }
   const tblformat::TTableHeader& Header() const { return header_; }
@@ -344,6 +373,7 @@ class TEasyDataManager {
   bool active_ = false;
   bool readOnly_ = false;
   bool autoFlush_ = true;
+  int unitDepth_ = 0;  // open TChangeUnit scopes
   bool dirty_ = false;  // something in memory differs from the files
   int connections_ = 0;
   bool inMemory_ = false;

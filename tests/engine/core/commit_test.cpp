@@ -158,8 +158,9 @@ TEST(DatabaseCommit, WhatCommitReturnedAndWhatWasLeftIdleSurviveACutAndTwoTables
   fs::remove_all(image);
 }
 
-// The child creates the catalogue and posts entries through the dataset layer, in bursts with
-// pauses, never calling Commit; each post is acknowledged on the pipe once Post returned.
+// The child creates the catalogue and posts entries through the dataset layer in bursts, with
+// short pauses and pauses longer than the idle wait, never calling Commit; each post is
+// acknowledged on the pipe once Post returned.
 [[noreturn]] void PostUntilKilled(const std::string& file, int ackFd) {
   try {
     TEasyDatabase db;
@@ -175,7 +176,7 @@ TEST(DatabaseCommit, WhatCommitReturnedAndWhatWasLeftIdleSurviveACutAndTwoTables
     for (int i = 0;; ++i) {
       Post(cheat, i);
       if (write(ackFd, &i, sizeof i) != sizeof i) _exit(4);
-      if (i % 7 == 6) std::this_thread::sleep_for(std::chrono::milliseconds(450));
+      if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(i % 20 == 19 ? 1800 : 300));
     }
   } catch (...) {
     _exit(3);
@@ -201,7 +202,7 @@ TEST(DatabaseCommit, AKilledWriterKeepsEveryPostOlderThanTheIdleWait) {
     // Acknowledgements as they arrive, timed on this side.
     std::vector<Clock::time_point> acked;
     const auto start = Clock::now();
-    const auto killAt = start + std::chrono::milliseconds(1800 + random() % 1500);
+    const auto killAt = start + std::chrono::milliseconds(1500 + random() % 3500);
     std::thread reader([&] {
       int i = 0;
       while (read(fds[0], &i, sizeof i) == sizeof i) acked.push_back(Clock::now());
