@@ -402,6 +402,17 @@ void TEasyDatabase::SetConnected(bool value) {
 
 TAbstractPlainFileSystem* TEasyDatabase::Store() const { return manager_ ? manager_->Store() : nullptr; }
 
+namespace {
+TEasyDatabase::TStoreCommit g_storeCommit = nullptr;
+}  // namespace
+
+void TEasyDatabase::SetStoreCommit(TStoreCommit commit) { g_storeCommit = commit; }
+
+void TEasyDatabase::Commit() {
+  std::lock_guard<std::recursive_mutex> engine(TEasyEngineLock::Mutex());
+  if (TAbstractPlainFileSystem* store = Store(); store && g_storeCommit) g_storeCommit(store);
+}
+
 bool TEasyDatabase::Encrypted() const {
   if (manager_) return easy_store::StoreIsEncrypted(manager_->Store());
   if (databaseFileName_.empty() || inMemory_) return false;

@@ -1310,6 +1310,8 @@ void TEasyDataset::InternalPost() {
                              ".\r\nUnique index name = " + Quoted(t->Header().IDFieldName) + ".");
     }
   }
+  // The record and its BLOB values are one change: no flush falls between them.
+  TEasyDataManager::TChangeUnit unit(*t);
   if (inserting) {
     t->AppendRecord(image.data(), cursor_->CurrentIndex);
     recNo = t->RecordCount() - 1;
@@ -1321,6 +1323,7 @@ void TEasyDataset::InternalPost() {
     const TVariant& v = b.Values[static_cast<size_t>(i)];
     t->WriteBLOBValue(v.IsNullOrEmpty() ? std::string() : v.AsString(), i, recNo);
   }
+  unit.End();
   std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
   cursor_->BlobCache.clear();
   cursor_->BlobCacheRecord = -1;

@@ -12,19 +12,6 @@ namespace quill {
 
 namespace sc = schema;
 
-namespace {
-
-// The table manager behind an open dataset. The dataset layer keeps it to itself and to the
-// classes built on it; the catalogue reaches it the way those classes do, to flush it.
-struct TTableManagerOf : TZovuDevir {
-  static TEasyDataManager* Of(const TZovuDevir& table) {
-    TEasyDataManager* (TEasyDataset::*table_)() const = &TTableManagerOf::Table;
-    return (table.*table_)();
-  }
-};
-
-}  // namespace
-
 TCatalogue::TCatalogue() {
   Configure();
   // Entry collections first, in search order, then the links.
@@ -188,12 +175,10 @@ void TCatalogue::CloseAll() {
 }
 
 void TCatalogue::Commit() {
-  // The tables keep their changes in a write-behind log until it is due or the table closes;
-  // flushing writes the records, the BLOB blocks and index and then the header to the container.
-  for (TZovuDevir* t : Tables()) {
-    if (!t->Active()) continue;
-    if (TEasyDataManager* manager = TTableManagerOf::Of(*t)) manager->FlushBuffers();
-  }
+  // One database commit: every open table with pending changes and the container's directory
+  // and maps reach the disk together, so a unit that spans tables (an entry with its details and
+  // favourite row) survives a crash whole or not at all.
+  EasyDatabase1.Commit();
 }
 
 const TCollectionInfo* TCatalogue::FindCollection(int activeCollection) const {

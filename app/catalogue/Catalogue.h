@@ -14,7 +14,8 @@
 //  - Close closes the tables the main window's close closes, in its order;
 //  - CloseAll (also run by the destructor) closes everything else as well and the database, so
 //    that nothing of the catalogue is open afterwards;
-//  - Commit ends a unit of work: every change made so far reaches the disk.
+//  - Commit ends a unit of work: every change made so far reaches the disk in one database
+//    commit (without it the engine commits changes about a second after they were made).
 //
 // Its datasets find their database by the name "quillrun" in the default session, so a process
 // holds one catalogue at a time; a second database on another file needs a name of its own.

@@ -391,6 +391,46 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
     for (const char* op : {"insert", "edit", "delete"}) printNotAvailable(op, e.what());
   }
 
+  // The same posting with a database commit after every post (each one durable when it returns,
+  // through the rollback journal), once, for comparison with the peers' synced transactions.
+  if (p.runs_op("insert")) try {
+    TZovuDevir& c = w->cheat;
+    std::vector<int> added;
+    const int n = std::min(p.modifyCount, 200);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+      c.Append();
+      c.FieldByName("Titel")->SetAsString("Bench Commit " + std::to_string(i));
+      c.FieldByName("Text")->SetAsString(memoText(i, 0));
+      c.FieldByName("Devel")->SetAsString("Bench");
+      c.FieldByName("flag")->SetAsInteger(1);
+      for (const char* zero : {"favorit", "rate", "wieoft"}) c.FieldByName(zero)->SetAsInteger(0);
+      c.Post();
+      w->db->Commit();
+      added.push_back(c.FieldByName("id")->AsInteger());
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (!c.Locate("id", TVariant(added[i]), 0)) continue;
+      c.Edit();
+      c.FieldByName("Text")->SetAsString(memoText(static_cast<int>(i), 1));
+      c.Post();
+      w->db->Commit();
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    for (int id : added) {
+      if (!c.Locate("id", TVariant(id), 0)) continue;
+      c.Delete();
+      w->db->Commit();
+    }
+    const auto t3 = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::printf("info engine with a commit per post (%d entries): insert %.2f ms, edit %.2f ms, delete %.2f ms\n", n,
+                ms(t0, t1), ms(t1, t2), ms(t2, t3));
+  } catch (const std::exception& e) {
+    std::printf("info engine with a commit per post: not measured (%s)\n", e.what());
+  }
+
   measure("statistics", p, [&] {
     long long total = w->cheat.RecordCount() + w->walk.RecordCount() + w->own.RecordCount();
     TEasyQuery stats;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/platform/PlatformFile.h"
 #include "engine/storage/ETblFileManage.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
@@ -427,7 +428,16 @@ void CatalogueWriter::Commit() {
       for (const auto& p : report.problems) all += "\n  " + p;
       throw std::runtime_error(all);
     }
+    // The new file is on disk before its name replaces the old one, and the replacement is on disk
+    // before the build reports success.
+    {
+      platform::TOpenOptions options;
+      auto file = platform::TPlatformFile::Open(temp_.string(), options);
+      if (!file || !file->Sync()) throw std::runtime_error("the new catalogue cannot be synced");
+    }
     std::filesystem::rename(temp_, target_);
+    if (!platform::SyncFolder(target_.parent_path().empty() ? std::string(".") : target_.parent_path().string()))
+      throw std::runtime_error("the folder of the new catalogue cannot be synced");
     committed_ = true;
   } catch (...) {
     discard();

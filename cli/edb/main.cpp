@@ -7,6 +7,11 @@
 //                [--page-size N] [--extent N]                  4096-byte pages in extents of 8 unless told)
 //   quillrun-edb [--password-file F] rm    FILE PATH   deletes the file
 //   quillrun-edb [--password-file F] check FILE        reads every page, checks ownership
+//   quillrun-edb recover FILE                          rolls back a change that did not commit
+//
+// info and check show the rollback journal beside the container ("FILE-journal"): a hot one
+// (a change that did not commit) is reported and the container is not called sound; recover
+// rolls it back. Opening the container for writing (put, rm, or the program) rolls back too.
 //
 // The password comes from QUILLRUN_DB_PASSWORD or from the first line of the password file,
 // never from an argument. Exit status: 0 success, 1 failure (the engine's message on stderr),
@@ -16,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -29,6 +35,7 @@
 #include "engine/storage/ESFSCheck.h"
 #include "engine/storage/ESFSEngine.h"
 #include "engine/storage/ESFSHugeFile.h"
+#include "engine/storage/ESFSJournal.h"
 #include "engine/storage/ESingleFileSystem.h"
 #include "engine/storage/ETblCipher.h"
 
@@ -40,6 +47,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: quillrun-edb [--password-file F] info|ls|check FILE\n"
+    "       quillrun-edb recover FILE\n"
     "       quillrun-edb [--password-file F] cat|rm FILE PATH\n"
     "       quillrun-edb [--password-file F] [--page-size N] [--extent N] put FILE PATH\n"
     "The password is taken from QUILLRUN_DB_PASSWORD or from the password file.\n";
@@ -82,7 +90,46 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const std::string& file, cons
   return fs;
 }
 
+std::function<bool(const std::string&)> PartsOf(const std::string& file) {
+  return [file](const std::string& name) { return TESFSHugeFile::IsPartOf(file, name); };
+}
+
+TJournalInfo JournalOf(const std::string& file) {
+  return TRollbackJournal::Inspect(TESFSHugeFile::JournalPathOf(file), platform::ExtractFileName(file), PartsOf(file));
+}
+
+// A journal the container must not be read past: hot, damaged or foreign.
+bool Blocking(const TJournalInfo& j) {
+  return j.State == TJournalState::Hot || j.State == TJournalState::Damaged || j.State == TJournalState::Foreign;
+}
+
+int Recover(const std::string& file) {
+  if (!platform::FileExists(file)) throw Failure("File '" + file + "' not found");
+  const TJournalInfo j =
+      TRollbackJournal::Recover(TESFSHugeFile::JournalPathOf(file), platform::ExtractFileName(file), PartsOf(file));
+  switch (j.State) {
+    case TJournalState::None:
+    case TJournalState::Cold:
+      std::printf("%s: nothing to roll back\n", file.c_str());
+      return kExitOk;
+    case TJournalState::Hot:
+      std::printf("%s: %s\n", file.c_str(), j.Message.c_str());
+      return kExitOk;
+    default:
+      std::printf("%s: journal %s: %s\n", file.c_str(), JournalStateName(j.State), j.Message.c_str());
+      return kExitFailure;
+  }
+}
+
 int Info(const std::string& file, const std::string& password) {
+  const TJournalInfo journal = JournalOf(file);
+  std::printf("Journal            %s\n", JournalStateName(journal.State));
+  if (Blocking(journal)) {
+    std::printf("JournalState       %s\n", journal.Message.c_str());
+    std::printf("The container is not read while its journal is %s; \"quillrun-edb recover\" rolls a hot one back.\n",
+                JournalStateName(journal.State));
+    return kExitOk;
+  }
   auto fs = OpenForReading(file, password);
   const TESFSHeader& h = fs->PageFile().Header();
   float version = 0;
@@ -179,6 +226,12 @@ int Remove(const std::string& file, const std::string& path, const std::string& 
 }
 
 int Check(const std::string& file, const std::string& password) {
+  const TJournalInfo journal = JournalOf(file);
+  if (Blocking(journal)) {
+    std::printf("%s: journal %s: %s\n", file.c_str(), JournalStateName(journal.State), journal.Message.c_str());
+    std::printf("%s: not sound until its journal is dealt with (quillrun-edb recover)\n", file.c_str());
+    return kExitFailure;
+  }
   auto fs = OpenForReading(file, password);
   const TESFSCheckReport report = CheckContainer(*fs);
   if (report.Sound()) {
@@ -219,16 +272,17 @@ int main(int argc, char** argv) {
   if (args.size() < 2) return Usage();
   const std::string& command = args[0];
   const bool needsPath = command == "cat" || command == "put" || command == "rm";
-  const bool plain = command == "info" || command == "ls" || command == "check";
+  const bool plain = command == "info" || command == "ls" || command == "check" || command == "recover";
   if ((!needsPath && !plain) || args.size() != (needsPath ? 3u : 2u)) return Usage();
 
   std::string password;
   try {
-    password = CommandLinePassword(passwordFile);
     const std::string& file = args[1];
     // A pipe or device in place of the container would block or read garbage.
     if (platform::FileExists(file) && !platform::RegularFileExists(file))
       throw Failure("'" + file + "' is not a regular file");
+    if (command == "recover") return Recover(file);  // needs no password: only bytes are put back
+    password = CommandLinePassword(passwordFile);
     int rc = kExitFailure;
     if (command == "info") rc = Info(file, password);
     if (command == "ls") rc = List(file, password);

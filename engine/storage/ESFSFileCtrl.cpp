@@ -438,9 +438,14 @@ int32_t TDIRManager::OpenItem(const std::string& path, const std::string& passwo
     SecureWipe(fileKey);
     return -1;
   }
+  // Opening reads nothing into the directory page: the access time is kept in memory and
+  // reaches the file with the entry when something else writes it (a write or resize of the
+  // file), so that reading never writes.
   if (!pages_.ReadOnly()) {
     item.LastAccessTime = Now();
-    WriteItem(itemNo, item);
+    const int32_t openCount = array_.OpenCount(itemNo);
+    array_.UpdateItem(itemNo, item);
+    array_.OpenCount(itemNo) = openCount;
   }
   ++array_.OpenCount(itemNo);
   return itemNo;

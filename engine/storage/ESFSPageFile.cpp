@@ -8,6 +8,7 @@
 #include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSHugeFile.h"
+#include "engine/storage/ESFSJournal.h"
 #include "engine/storage/ESFSPageCache.h"
 #include "engine/storage/ESFSPassword.h"
 #include "engine/storage/ETblCipher.h"
@@ -150,6 +151,8 @@ TPageFileManager::TPageFileManager(const std::string& fileName, int64_t partSize
     bool opened = false;
     try {
       opened = stream_->InternalOpen(false, true);
+    } catch (const EJournalRefused&) {
+      throw;
     } catch (const EEngineError&) {
       opened = false;
     }
@@ -245,7 +248,7 @@ bool TPageFileManager::CutBeforePage(int32_t pageNo) {
   }
 }
 
-void TPageFileManager::Flush() { stream_->Flush(); }
+bool TPageFileManager::Flush() { return stream_->Flush(); }
 
 const TEngineCipher* TPageFileManager::CipherFor(const std::string* key,
                                                  std::shared_ptr<const TEngineCipher>& holder) const {

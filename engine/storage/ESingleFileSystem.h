@@ -27,6 +27,7 @@
 #include "engine/storage/ESFSPageFile.h"
 
 class TFreeSpaceManager;
+class TRollbackJournal;
 
 // The error codes (TESFSError) are the page layer's, ESFSPageFile.h.
 
@@ -91,7 +92,9 @@ class TESingleFileSystem {
   int32_t FindNext(TESFSSearchRec& rec);
   void FindClose(TESFSSearchRec& rec);
 
-  void Flush();
+  bool Flush();  // commits every change since the last flush; answers success
+  // The rollback journal of a container on disk opened for writing, else nullptr.
+  TRollbackJournal* Journal();
   bool IsEncrypted() const;
   bool ReadOnly() const;
   bool Exclusive() const;

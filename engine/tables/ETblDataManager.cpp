@@ -187,6 +187,7 @@ void TEasyDataManager::FreeTable() {
   freeBlobSlots_.clear();
   std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
+  releasedParts_.clear();
   log_.clear();
   pendingRecord_.clear();
   logBytes_ = 0;
@@ -374,6 +375,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
   readOnly_ = false;
   password_ = params.Password;
   try {
+    TWriteGroup group(store_);
     OpenFiles(true);
     WriteHeaders();
     dat_->SetSize(headerSize_);
@@ -398,6 +400,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
     dat_->Flush();
     if (bif_) bif_->Flush();
     if (bdf_) bdf_->Flush();
+    group.Commit();
   } catch (...) {
     FreeTable();
     throw;
@@ -453,10 +456,12 @@ void TEasyDataManager::CloseTable() {
       error = "TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount";
     } else {
       try {
+        TWriteGroup group(store_);
         FlushBuffers();
         if (savedIndexChangeCount_ != header_.ChangeCount) SaveIndexes();
         int64_t exact = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
         if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
+        group.Commit();
       } catch (const std::exception&) {
         error = "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by other application.";
       }
@@ -515,11 +520,13 @@ void TEasyDataManager::SaveInMemoryTable(TAbstractPlainFileSystem* target) {
 void TEasyDataManager::DeleteTable() {
   Guard g(lock_);
   if (active_) throw EEngineError("Error in TEasyDataManager.DeleteTable - table is opened.");
+  TWriteGroup group(store_);
   for (const char* ext : {".bdf", ".bif", ".idx", ".dat"}) {
     std::string name = FileName(ext);
     if (store_->FileExists(name) && !store_->DeleteFile(name))
       throw EEngineError("Error in TEasyDataManager.DeleteTable - " + name + " file cannot be deleted.");
   }
+  group.Commit();
 }
 
 void TEasyDataManager::RenameTable(const std::string& newName) {
@@ -552,6 +559,7 @@ void TEasyDataManager::EmptyTable() {
   freeBlobSlots_.clear();
   std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
+  releasedParts_.clear();
   totalBlocks_ = 0;
   blobIndexDirty_ = blobFieldCount_ > 0;
   blobIndexPending_ = false;  // the emptied index replaces the one on file
@@ -561,8 +569,10 @@ void TEasyDataManager::EmptyTable() {
     ix.StoredAt = -1;
   }
   dirty_ = true;
+  TWriteGroup group(store_);
   FlushBuffers();
   SaveIndexes();
+  group.Commit();
 }
 
 void TEasyDataManager::SetLastID(int32_t id) {
@@ -669,6 +679,7 @@ bool TEasyDataManager::LogDue() {
 }
 
 void TEasyDataManager::AfterChange() {
+  if (unitDepth_ > 0) return;  // checked when the unit ends
   if (autoFlush_ && !readOnly_ && LogDue()) FlushBuffers();
 }
 
@@ -687,8 +698,10 @@ void TEasyDataManager::FlushBuffers() {
   Guard g(lock_);
   if (!active_ || readOnly_) return;
   if (!dirty_ && !blobIndexDirty_ && log_.empty()) return;
-  // Records and BLOB blocks first, the BLOB index next, the header last: a crash at any point
-  // leaves a header that describes records already in the file.
+  // One write group: the store commits records, BLOB blocks, BLOB index and header together.
+  // Within it the order still holds: records and BLOB blocks first, the BLOB index next, the
+  // header last, so that even without a journal the old header describes records in the file.
+  TWriteGroup group(store_);
   bool blocks = false;
   for (const auto& e : log_) blocks = blocks || e.Blob;
   WriteLog();
@@ -707,6 +720,7 @@ void TEasyDataManager::FlushBuffers() {
   if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
   recordsOnDisk_ = header_.RecordCount;
   dat_->Flush();
+  group.Commit();
   dirty_ = false;
 }
 
@@ -968,7 +982,9 @@ void TEasyDataManager::AlignBlobGroups() {
 
 void TEasyDataManager::ReleaseParts(TBlobValue& v) {
   if (!v.Parts.empty()) {
-    freeParts_.insert(freeParts_.end(), v.Parts.begin(), v.Parts.end());
+    // Not reusable before the BLOB index that frees them is written: until then the index on
+    // disk still gives these blocks to the old value.
+    releasedParts_.insert(releasedParts_.end(), v.Parts.begin(), v.Parts.end());
     blobIndexDirty_ = true;
   }
   v = TBlobValue{};
@@ -1161,6 +1177,7 @@ void TEasyDataManager::PeekBlobIndex() {
   blobValues_.clear();
   freeBlobSlots_.clear();
   freeParts_.clear();
+  releasedParts_.clear();
   blobIndexDirty_ = false;
   blobIndexPending_ = true;
 }
@@ -1214,6 +1231,7 @@ void TEasyDataManager::LoadBlobIndex() {
     }
   }
   freeParts_.clear();
+  releasedParts_.clear();
   for (int32_t k = 0; k < head.FreePartCount; ++k) {
     TBlobPart p;
     if (!readPart(freeStart + int64_t(k) * TBlobPart::kEncodedLength, p)) throw EEngineError(damaged);
@@ -1230,11 +1248,16 @@ void TEasyDataManager::LoadBlobIndex() {
 
 void TEasyDataManager::SaveBlobIndex() {
   EnsureBlobIndex();
+  // The index written now frees the blocks released since the last one; they are reused only
+  // after it (allocations made later in this flush take none).
+  freeParts_.insert(freeParts_.end(), releasedParts_.begin(), releasedParts_.end());
+  releasedParts_.clear();
   if (blobGroups_.empty()) {
     bdf_->SetSize(0);
     bif_->SetSize(0);
     totalBlocks_ = 0;
     freeParts_.clear();
+  releasedParts_.clear();
   }
   int64_t headerCount = int64_t(blobGroups_.size()) * blobFieldCount_;
   int64_t partCount = int64_t(freeParts_.size());

@@ -112,6 +112,8 @@ class TEasyDataManager {
   void CloseTable();
   bool Active() const { return active_; }
   void FlushBuffers();
+  // Something changed that FlushBuffers has not written yet.
+  bool HasPendingChanges() const { return active_ && !readOnly_ && (dirty_ || blobIndexDirty_ || !log_.empty()); }
   void SaveTableHeaders();
   // Flushes, saves the indexes and copies the table's files (the BLOB files only when the table
   // has BLOB fields) into another store, replacing files of the same names there.
@@ -130,6 +132,35 @@ class TEasyDataManager {
   // While on (the default), every change checks the write-behind log and writes it out when it
   // holds 10,000 entries, a twentieth of the free memory, or an entry older than 1000 ms.
   void SetAutoFlush(bool on) { autoFlush_ = on; }
+
+  // One change made of several calls (a record with its BLOB values): the write-behind log is
+  // checked when the outermost unit ends, never between its calls, so that no flush commits a
+  // record without its BLOB values. End() is called on success only; an exception leaves the
+  // unit without a check.
+  class TChangeUnit {
+   public:
+    explicit TChangeUnit(TEasyDataManager& dm) : dm_(dm) {
+      std::lock_guard<std::recursive_mutex> g(dm_.lock_);
+      ++dm_.unitDepth_;
+    }
+    ~TChangeUnit() {
+      if (!ended_) {
+        std::lock_guard<std::recursive_mutex> g(dm_.lock_);
+        --dm_.unitDepth_;
+      }
+    }
+    void End() {
+      std::lock_guard<std::recursive_mutex> g(dm_.lock_);
+      ended_ = true;
+      if (--dm_.unitDepth_ == 0) dm_.AfterChange();
+    }
+    TChangeUnit(const TChangeUnit&) = delete;
+    TChangeUnit& operator=(const TChangeUnit&) = delete;
+
+   private:
+    TEasyDataManager& dm_;
+    bool ended_ = false;
+  };
 
   // ---- structure ------------------------------------------------------------------------
   const std::string& TableName() const { return tableName_; }
@@ -185,9 +216,13 @@ class TEasyDataManager {
   void DeleteBLOBValue(int32_t fieldNo, int32_t recNo);
   int32_t BLOBSize(int32_t fieldNo, int32_t recNo) const;  // original size of the value
   std::vector<tblformat::TBlobPart> BLOBParts(int32_t fieldNo, int32_t recNo) const;
-  const std::vector<tblformat::TBlobPart>& FreeParts() const {
+  // The free list as the next saved BLOB index holds it: parts free on file, then parts released
+  // since (which are not reused before that index is saved).
+  std::vector<tblformat::TBlobPart> FreeParts() const {
     EnsureBlobIndex();
-    return freeParts_;
+    std::vector<tblformat::TBlobPart> parts = freeParts_;
+    parts.insert(parts.end(), releasedParts_.begin(), releasedParts_.end());
+    return parts;
   }
   int32_t TotalBlocks() const { return totalBlocks_; }
 
@@ -340,6 +375,7 @@ class TEasyDataManager {
   bool active_ = false;
   bool readOnly_ = false;
   bool autoFlush_ = true;
+  int unitDepth_ = 0;  // open TChangeUnit scopes
   bool dirty_ = false;  // something in memory differs from the files
   int connections_ = 0;
   bool inMemory_ = false;
@@ -365,6 +401,8 @@ class TEasyDataManager {
   mutable std::vector<int32_t> freeBlobSlots_;
   std::vector<uint8_t> blobImage_;  // the decompressed BLOB index as loaded (empty: none)
   std::vector<tblformat::TBlobPart> freeParts_;
+  // Parts freed since the last BLOB index was written: free in the next one, not reused before.
+  std::vector<tblformat::TBlobPart> releasedParts_;
   bool blobIndexDirty_ = false;
   bool blobIndexPending_ = false;  // the BLOB index is on file, not read yet (see PeekBlobIndex)
 

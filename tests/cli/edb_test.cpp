@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/platform/PlatformFaults.h"
+#include "engine/storage/ESingleFileSystem.h"
+
 namespace {
 
 const std::string kProgram = QUILL_BINARY_DIR "/bin/quillrun-edb";
@@ -69,6 +72,39 @@ TEST_F(EdbTest, PutCatListRemove) {
   EXPECT_EQ(1, Run("rm " + Q(db_) + " top.txt"));
   EXPECT_EQ(1, Run("rm " + Q(dir_ + "/missing.edb") + " x"));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing.edb"));
+}
+
+// A change whose commit failed after the container was written leaves a hot journal: info shows
+// it, check refuses to call the container sound, recover rolls the change back.
+TEST_F(EdbTest, HotJournalIsShownCheckedAndRecovered) {
+  ASSERT_EQ(0, Run("put " + Q(db_) + " a.txt", "committed")) << err_;
+  {
+    TESingleFileSystem fs(db_, -1, 8, 4096, "", false, kESFSModeReadWrite | kESFSShareDenyWrite);
+    const int32_t h = fs.FileOpen("a.txt", kESFSModeReadWrite);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(13, fs.FileWrite(h, "not committed", 13));
+    fs.FileClose(h);
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foSync;
+    plan.Nth = 2;  // the journal is synced, the container's sync fails
+    plan.PathContains = db_;
+    platform::TScopedFault fault(plan);
+    EXPECT_FALSE(fs.Flush());
+  }
+  ASSERT_TRUE(std::filesystem::exists(db_ + "-journal"));
+  EXPECT_EQ(0, Run("info " + Q(db_)));
+  EXPECT_NE(std::string::npos, out_.find("Journal            HOT\n")) << out_;
+  EXPECT_EQ(1, Run("check " + Q(db_)));
+  EXPECT_NE(std::string::npos, out_.find("journal HOT")) << out_;
+  EXPECT_EQ(0, Run("recover " + Q(db_))) << out_ << err_;
+  EXPECT_NE(std::string::npos, out_.find("rolled back")) << out_;
+  EXPECT_EQ(0, Run("check " + Q(db_))) << out_;
+  EXPECT_EQ(0, Run("cat " + Q(db_) + " a.txt"));
+  EXPECT_EQ("committed", out_);
+  EXPECT_EQ(0, Run("info " + Q(db_)));
+  EXPECT_NE(std::string::npos, out_.find("Journal            none\n")) << out_;
+  EXPECT_EQ(0, Run("recover " + Q(db_)));
+  EXPECT_NE(std::string::npos, out_.find("nothing to roll back")) << out_;
 }
 
 TEST_F(EdbTest, UsageErrors) {

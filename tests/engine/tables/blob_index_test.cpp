@@ -72,7 +72,8 @@ TEST_P(BlobIndexTest, ChangesBeforeAnyReadKeepEveryValue) {
   dm->CloseTable();
   dm = Open();
   EXPECT_EQ(dm->FreeParts(), freeBefore);
-  EXPECT_EQ(dm->TotalBlocks(), blocks);
+  // The rewrite of record 4 took a new block: the ones it released were still the saved value's.
+  EXPECT_EQ(dm->TotalBlocks(), blocks + 1);
   ASSERT_EQ(dm->RecordCount(), int32_t(want.size()));
   for (int r = 0; r < dm->RecordCount(); ++r) {
     SCOPED_TRACE(r);

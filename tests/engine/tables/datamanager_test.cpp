@@ -377,10 +377,11 @@ TEST_P(TableTest, BlobBlocksAreAllocatedAndFreed) {
   EXPECT_EQ(dm->BLOBParts(0, 0), (P{{0, 1}}));
   EXPECT_EQ(dm->BLOBParts(0, 1), (P{{1, 2}}));
   EXPECT_EQ(dm->BLOBParts(0, 2), (P{{3, 1}}));
-  // Overwriting the two-block value with one block reuses its first block and frees the second.
+  // Overwriting the two-block value never takes back the blocks it releases (until the BLOB index
+  // is saved they still hold the committed value): it gets a new block and frees both.
   dm->WriteBLOBValue(one, 0, 1);
-  EXPECT_EQ(dm->BLOBParts(0, 1), (P{{1, 1}}));
-  EXPECT_EQ(dm->FreeParts(), (P{{2, 1}}));
+  EXPECT_EQ(dm->BLOBParts(0, 1), (P{{4, 1}}));
+  EXPECT_EQ(dm->FreeParts(), (P{{1, 2}}));
   dm = Reopen(std::move(dm));
   std::string v;
   dm->ReadBLOBValue(v, 0, 0);
@@ -391,13 +392,16 @@ TEST_P(TableTest, BlobBlocksAreAllocatedAndFreed) {
   EXPECT_EQ(v, full);
   dm->ReadBLOBValue(v, 1, 2);
   EXPECT_EQ(v, "");
-  EXPECT_EQ(dm->FreeParts(), (P{{2, 1}}));
-  EXPECT_EQ(dm->TotalBlocks(), 4);
+  EXPECT_EQ(dm->FreeParts(), (P{{1, 2}}));
+  EXPECT_EQ(dm->TotalBlocks(), 5);
+  // Once the index is saved, freed blocks are reused.
+  dm->WriteBLOBValue(full, 1, 0);
+  EXPECT_EQ(dm->BLOBParts(1, 0), (P{{1, 1}}));
   // Deleting a record frees its blocks; the last record's values follow it into its slot.
   dm->aaDeleteRecord(0);
   dm->ReadBLOBValue(v, 0, 0);
   EXPECT_EQ(v, full);
-  EXPECT_EQ(dm->FreeParts(), (P{{2, 1}, {0, 1}}));
+  EXPECT_EQ(dm->FreeParts(), (P{{2, 1}, {0, 1}, {1, 1}}));
 }
 
 TEST_P(TableTest, GraphicPrefixIsStrippedFromGraphicFieldsOnly) {
