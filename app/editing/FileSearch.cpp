@@ -68,6 +68,12 @@ int TFileSearch::Run(const QString& folder, const QString& pattern) {
   TFolderKey key;
   if (!FolderKey(start, key)) return 0;
   seen.insert(key);
+  // The folders above the start hold it: a link to one of them is a loop as well.
+  for (QDir up(QFile::decodeName(start)); up.cdUp();) {
+    TFolderKey above;
+    if (FolderKey(QFile::encodeName(up.absolutePath()), above)) seen.insert(above);
+    if (up.isRoot()) break;
+  }
   stack.push_back(start);
 
   while (!stack.empty() && !stopped_) {

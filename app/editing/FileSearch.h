@@ -6,8 +6,8 @@
 //    sockets or pipes), then its subfolders in the order the file system returns them, each
 //    searched the same way; names that begin with a dot are not entered;
 //  - a symbolic link to a folder is followed only into a folder not seen before in this search
-//    (folders are told apart by device and inode), so link loops end and nothing is listed twice
-//    through them;
+//    (folders are told apart by device and inode), nor into a folder above the start folder (it
+//    holds the start folder), so link loops end and nothing is listed twice through them;
 //  - the pattern is matched against names only (wildcards * and ?, case ignored, several
 //    patterns separated by ';'): it can never lead the search outside the start folder's tree;
 //  - folders that cannot be read are passed over;
