@@ -92,6 +92,8 @@ TFileFinder::TFileFinder(const QString& startFolder, QWidget* parent) : QWidget(
   StopButton->setEnabled(false);
   FilterPanel = new QLabel(QString::fromLatin1(kFinderFilter), this);
   FilterPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  FilterPanel->setMargin(2);
+  FilterPanel->setMinimumWidth(FilterPanel->fontMetrics().horizontalAdvance(FilterPanel->text()) + 16);
   Progress = new QProgressBar(this);
   Progress->setRange(0, 1);
   Progress->setValue(0);

@@ -156,6 +156,8 @@ TNewEntryDialog::TNewEntryDialog(const char* className, quill::TNewEntryContext 
   StatusBar1->setSizeGripEnabled(false);
   panel_ = new QLabel(StatusBar1);
   panel_->setTextFormat(Qt::PlainText);
+  panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel_->setMinimumHeight(panel_->fontMetrics().height() + 6);
   StatusBar1->addWidget(panel_, 1);
   root->addWidget(StatusBar1);
 
