@@ -203,7 +203,8 @@ int TFileFinder::StartSearch() {
   Folders->setEnabled(true);
   QApplication::restoreOverrideCursor();
   searching_ = false;
-  if (ran) Messages().ShowMessage(QString::number(found) + QStringLiteral(" File(s) found! "));
+  // A search ended by closing the dialog reports nothing.
+  if (ran && window()->isVisible()) Messages().ShowMessage(QString::number(found) + QStringLiteral(" File(s) found! "));
   return found;
 }
 

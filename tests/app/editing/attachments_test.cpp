@@ -153,6 +153,12 @@ TEST_F(Attachments, APictureIsStoredAsLoadedReadBackAndShownAndFlaggedButAnUndec
   editor->ShowPictureButton->click();  // nothing stored: nothing opens
   EXPECT_TRUE(shown.isEmpty());
 
+  // A bitmap first, then a PNG in its place.
+  ASSERT_TRUE(image.save(folder_.file("first.bmp")));
+  nextOpen = folder_.file("first.bmp");
+  editor->LoadPictureButton->click();
+  EXPECT_EQ(quill::PictureBytes({&catalogue_->konsole, &catalogue_->lagerk, &catalogue_->lagerkf, 2}),
+            ReadAll(folder_.file("first.bmp")));
   nextOpen = folder_.file("shot.png");
   editor->LoadPictureButton->click();
   EXPECT_TRUE(filters.last().contains("*.png"));

@@ -1,6 +1,7 @@
 // The file finder on a folder tree made by the test: the file list through its filter, the
 // recursive search with a symbolic-link loop and a link to a folder seen before, folders whose
-// names begin with a dot, the count message, stopping, and a click loading the file.
+// names begin with a dot, the count message, stopping (also by closing the dialog), and a click
+// loading the file.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <unistd.h>
 
 #include "app/editing/EditorFixture.h"
@@ -73,6 +75,7 @@ TEST_F(FileFinder, TheListShowsTheFilteredFilesAndStartReportsTheCountAndAClickL
   c.activeCollection = 1;
   c.startFolder = root_;
   Taddnewtitl dialog(c);
+  dialog.show();
   quill::TFileFinder& finder = *dialog.Finder;
   EXPECT_EQ(finder.Folder(), root_);
   EXPECT_EQ(Relative(finder.ListedFiles()), (QStringList{"top.doc", "top.rtf", "top.txt"}));
@@ -96,6 +99,14 @@ TEST_F(FileFinder, TheListShowsTheFilteredFilesAndStartReportsTheCountAndAClickL
   QListWidgetItem* item = finder.Files->item(0);
   emit finder.Files->itemClicked(item);
   EXPECT_EQ(dialog.TextBox->toPlainText(), "text of " + item->data(Qt::UserRole).toString());
+
+  // Closing the dialog while the search runs ends it after the folder at hand, without a report.
+  finder.SetFolder(root_);
+  boxes_.messages.clear();
+  QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
+  EXPECT_EQ(finder.StartSearch(), 1);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(boxes_.messages.isEmpty());
 }
 
 }  // namespace
