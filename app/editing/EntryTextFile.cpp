@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <array>
 
+#include "app/editing/Attachments.h"
 #include "app/platform/TextCodec.h"
 
 namespace quill {
@@ -54,6 +55,10 @@ QString UnstorableReport(const QString& unstorable) {
 TEntryTextFile ReadEntryTextFile(const QString& path) {
   TEntryTextFile r;
   QFile file(path);
+  if (file.size() > kMaxStoredFileSize) {
+    r.error = TooLargeText(path);
+    return r;
+  }
   if (!file.open(QIODevice::ReadOnly)) {
     r.error = QStringLiteral("Cannot open file '%1': %2").arg(path, file.errorString());
     return r;

@@ -2,7 +2,7 @@
 // The catalogue keeps 8-bit Windows-1252 text: a file is read as UTF-8 when its bytes are valid
 // UTF-8 (a leading byte-order mark dropped), otherwise as Windows-1252, in which every byte is a
 // character. Characters Windows-1252 has no byte for are named to the user, never dropped
-// without a word.
+// without a word. A file larger than the catalogue can store is refused unread.
 #pragma once
 
 #include <QString>

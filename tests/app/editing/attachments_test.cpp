@@ -18,6 +18,7 @@
 #include "app/editing/EditorFixture.h"
 #include "app/editing/EditorWiring.h"
 #include "app/editing/EntryEditor.h"
+#include "app/editing/EntryTextFile.h"
 #include "engine/ZovuDevir.h"
 
 namespace {
@@ -101,6 +102,12 @@ TEST_F(Attachments, AStoredFileIsSavedBackByteForByteUnderItsBaseNameAndTheFlags
   boxes_.answer = true;
   editor->FileToDiskButton->click();
   EXPECT_EQ(ReadAll(nextSave), random);
+
+  // A target that cannot be written: the error box, nothing else.
+  nextSave = folder_.file("no-such-folder/back.zip");
+  editor->FileToDiskButton->click();
+  EXPECT_EQ(boxes_.errors, QStringList{"Cannot save to file '" + nextSave + "'"});
+  boxes_.errors.clear();
 
   // Delete: No keeps the row, Yes deletes it; the flag goes when the last file goes.
   boxes_.questions.clear();
@@ -213,6 +220,10 @@ TEST_F(Attachments, AFileLargerThanTheCatalogueHoldsIsRefusedBeforeAnythingIsWri
   EXPECT_EQ(Rows("lagerf", "id", 2), 0);
   EXPECT_EQ(Rows("lager", "ID", 2), 0);
   EXPECT_EQ(Value("cheat", 2, "Fileflag").AsString(), "No");
+  // Nor is it read into a new entry's text.
+  const quill::TEntryTextFile text = quill::ReadEntryTextFile(big);
+  EXPECT_FALSE(text.ok);
+  EXPECT_TRUE(text.error.contains("larger than the catalogue")) << text.error.toStdString();
   QFile::remove(big);
 }
 
