@@ -1,6 +1,7 @@
 // The entry editor: one modal window in which the user reads an entry in full, edits its text,
-// year, kind, system and note, rates it, marks it as a favourite, keeps its game links, and
-// saves, prints, finds in or counts its text. The four editors Teditpc (PC cheats), TEditwalk
+// year, kind, system and note, keeps its picture and stored files (Attachments.h), rates it,
+// marks it as a favourite, keeps its game links, and saves, prints, finds in or counts its
+// text. The four editors Teditpc (PC cheats), TEditwalk
 // (walkthroughs), TEditkon (console cheats) and TEditown (own base) are this one class driven by
 // their row of the traits table (EditorTraits.h).
 //

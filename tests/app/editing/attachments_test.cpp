@@ -179,7 +179,7 @@ TEST_F(Attachments, APictureIsStoredAsLoadedReadBackAndShownAndFlaggedButAnUndec
   editor->LoadPictureButton->click();
   ASSERT_EQ(boxes_.messages.size(), 1);
   EXPECT_TRUE(boxes_.messages[0].contains("not a picture")) << boxes_.messages[0].toStdString();
-  // Unreadable: the error box of the Part's wording.
+  // Unreadable: the "Cannot open file" error box.
   nextOpen = folder_.file("missing.png");
   editor->LoadPictureButton->click();
   EXPECT_EQ(boxes_.errors, QStringList{"Cannot open file '" + folder_.file("missing.png") + "'"});
