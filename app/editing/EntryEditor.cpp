@@ -292,6 +292,7 @@ void TEntryEditor::BuildControls() {
     Picture = new QLabel(PictureGroup);
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setMinimumSize(200, 90);
+    Picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);  // the picture follows the group
     PicturePlaceholder = new QLabel(QStringLiteral("No picture"), PictureGroup);
     PicturePlaceholder->setAlignment(Qt::AlignCenter);
     PicturePlaceholder->setMinimumSize(200, 90);
@@ -635,7 +636,11 @@ void TEntryEditor::ShowPicture() {
   QPixmap pixmap;
   if (has) pixmap.loadFromData(quill::PictureBytes(Attachments()));
   if (!pixmap.isNull()) {
-    Picture->setPixmap(pixmap.scaled(Picture->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // As large as the group leaves room for, never larger than the picture itself.
+    const QSize room = Picture->contentsRect().size().expandedTo(Picture->minimumSize());
+    Picture->setPixmap(pixmap.width() <= room.width() && pixmap.height() <= room.height()
+                           ? pixmap
+                           : pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Screenshot->setPixmap(pixmap);
   } else {
     Picture->setText(has ? QStringLiteral("(picture)") : QString());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -17,6 +18,8 @@
 
 #include "app/editing/AttachmentWindows.h"
 #include "app/editing/EditorFixture.h"
+#include "app/editing/EditorWiring.h"
+#include "app/editing/EntryEditor.h"
 #include "app/editing/FileFinder.h"
 #include "app/editing/NewEntryDialogs.h"
 
@@ -94,6 +97,18 @@ TEST_F(AttachScreenshots, EveryWindowShowsItsCaptionAndControls) {
   windows.emplace_back("noteinfo", std::make_unique<quill::Tnoteinfo>());
   windows.emplace_back("fileinfo", std::make_unique<quill::Tfileinfo>());
   windows.emplace_back("favinfo", std::make_unique<quill::Tfavinfo>());
+  {
+    // The editor with a picture just loaded: shown in its group and on the "Screenshot" tab.
+    const quill::TEditorTables t = quill::EditorTablesOf(*catalogue_, 1);
+    ASSERT_TRUE(t.entry->Locate("id", TVariant(2), 0));
+    auto editor = quill::MakeEntryEditor(1, t, quill::TEditorContext{});
+    editor->ChooseOpenFile = [&](const QString&) { return folder_.file("shot.png"); };
+    editor->show();
+    editor->LoadPictureButton->click();
+    editor->hide();
+    EXPECT_FALSE(editor->Picture->pixmap().isNull());
+    windows.emplace_back("editor-picture", std::move(editor));
+  }
   boxes_.messages.clear();
 
   const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");
@@ -108,6 +123,7 @@ TEST_F(AttachScreenshots, EveryWindowShowsItsCaptionAndControls) {
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     }
     if (!out.isEmpty()) EXPECT_TRUE(window->grab().save(QStringLiteral("%1/attach-%2.png").arg(out, name)));
+    if (auto* editor = qobject_cast<TEntryEditor*>(window.get())) editor->CancelClick();
     window->close();
   }
 }
