@@ -163,6 +163,9 @@ TNewEntryDialog::TNewEntryDialog(const char* className, quill::TNewEntryContext 
 
   connect(OkButton, &QPushButton::clicked, this, [this] { quill::RunGuarded([&] { OkClick(); }); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { quill::RunGuarded([&] { CancelClick(); }); });
+  // Characters the catalogue cannot hold are named as soon as they are typed, pasted or loaded.
+  connect(Title, &QLineEdit::textChanged, this, [this] { ReportUnstorable(); });
+  connect(TextBox, &QPlainTextEdit::textChanged, this, [this] { ReportUnstorable(); });
   connect(Finder, &quill::TFileFinder::fileChosen, this,
           [this](const QString& path) { quill::RunGuarded([&] { LoadTextFile(path); }); });
   resize(720, 560);
@@ -180,7 +183,14 @@ void TNewEntryDialog::LoadTextFile(const QString& path) {
     return;
   }
   TextBox->setPlainText(file.text);
-  SetStatusText(file.unstorable.isEmpty() ? QStringLiteral(" ") : quill::UnstorableReport(file.unstorable));
+  if (file.unstorable.isEmpty()) SetStatusText(QStringLiteral(" "));
+}
+
+void TNewEntryDialog::ReportUnstorable() {
+  const QString report = quill::UnstorableReport(quill::UnstorableCharacters(Title->text() + TextBox->toPlainText()));
+  if (!report.isEmpty()) SetStatusText(report);
+  else if (StatusText() == reported_) SetStatusText(QStringLiteral(" "));
+  reported_ = report;
 }
 
 void TNewEntryDialog::ResetInput() {

@@ -79,7 +79,11 @@ class TNewEntryDialog : public QDialog {
   quill::TNewEntryContext context_;
 
  private:
+  // Names the characters of the title and text the catalogue cannot hold in the status bar.
+  void ReportUnstorable();
+
   QLabel* panel_ = nullptr;
+  QString reported_;  // the report last shown, empty when none
   std::int64_t newId_ = 0;
 };
 

@@ -206,6 +206,13 @@ TEST_F(NewEntry, TextFilesAreReadAsUtf8WhenValidElseWindows1252AndUnstorableChar
       EXPECT_TRUE(d->StatusText().contains(QString::fromUtf8("日 (U+65E5)")));
     }
   }
+  // Typed characters are named as well, and the report goes when they go.
+  d->TextBox->clear();
+  d->Title->setText(QString::fromUtf8("Tokyo 東京"));
+  EXPECT_TRUE(d->StatusText().contains(QString::fromUtf8("東 (U+6771)"))) << d->StatusText().toStdString();
+  d->Title->setText("Tokyo");
+  EXPECT_EQ(d->StatusText(), " ");
+  d->TextBox->setPlainText(cases[2].text);
   // A file that cannot be read leaves the box as it was and reaches the error box.
   d->LoadTextFile(folder_.file("missing.txt"));
   EXPECT_EQ(d->TextBox->toPlainText(), cases[2].text);
