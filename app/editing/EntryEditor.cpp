@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +34,8 @@
 #include "app/export/TextPrinter.h"
 #include "app/export/LargeView.h"
 #include "app/data/FieldText.h"
+#include "app/editing/AttachmentWindows.h"
+#include "app/editing/Attachments.h"
 #include "app/editing/EntryFlags.h"
 #include "app/online/OnlinePage.h"
 #include "app/editing/rate.h"
@@ -278,7 +283,7 @@ void TEntryEditor::BuildControls() {
   left->addWidget(FavouritesGroup);
   connect(AddFavouriteButton, &QPushButton::clicked, this, guarded(&TEntryEditor::AddFavouriteClick));
   connect(RemoveButton, &QPushButton::clicked, this, guarded(&TEntryEditor::RemoveFavouriteClick));
-  LaterWork(FavouritesInfoButton);
+  connect(FavouritesInfoButton, &QPushButton::clicked, this, guarded(&TEntryEditor::FavouritesInfoClick));
 
   // " Game Screenshot/ Picture ".
   PictureGroup = new QGroupBox(QStringLiteral(" Game Screenshot/ Picture "), this);
@@ -287,6 +292,7 @@ void TEntryEditor::BuildControls() {
     Picture = new QLabel(PictureGroup);
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setMinimumSize(200, 90);
+    Picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);  // the picture follows the group
     PicturePlaceholder = new QLabel(QStringLiteral("No picture"), PictureGroup);
     PicturePlaceholder->setAlignment(Qt::AlignCenter);
     PicturePlaceholder->setMinimumSize(200, 90);
@@ -301,8 +307,8 @@ void TEntryEditor::BuildControls() {
     l->addLayout(bl);
   }
   left->addWidget(PictureGroup, 1);
-  LaterWork(ShowPictureButton);
-  LaterWork(LoadPictureButton);
+  connect(ShowPictureButton, &QPushButton::clicked, this, guarded(&TEntryEditor::ShowPictureClick));
+  connect(LoadPictureButton, &QPushButton::clicked, this, guarded(&TEntryEditor::LoadPictureClick));
 
   // " Submit ".
   SubmitGroup = new QGroupBox(QStringLiteral(" Submit "), this);
@@ -400,7 +406,7 @@ QWidget* TEntryEditor::BuildNotesTab() {
   bl->addWidget(NotesInfoButton);
   bl->addStretch(1);
   l->addLayout(bl);
-  LaterWork(NotesInfoButton);
+  connect(NotesInfoButton, &QPushButton::clicked, this, [this] { quill::RunGuarded([&] { NotesInfoClick(); }); });
   return page;
 }
 
@@ -422,17 +428,18 @@ QWidget* TEntryEditor::BuildFilesTab() {
   AddTextMenu(FileDescription);
   l->addWidget(FileDescription, 1);
   auto* bl = new QHBoxLayout;
-  auto add = [&](const char* caption) {
+  auto add = [&](const char* caption, const char* hint, void (TEntryEditor::*fn)()) {
     auto* b = new QPushButton(QString::fromLatin1(caption), page);
     b->setAutoDefault(false);
+    b->setToolTip(QString::fromLatin1(hint));
     bl->addWidget(b);
-    LaterWork(b);
+    connect(b, &QPushButton::clicked, this, [this, fn] { quill::RunGuarded([&] { (this->*fn)(); }); });
     return b;
   };
-  FileToBaseButton = add("File to Base");
-  FileToDiskButton = add("File to Disk");
-  DeleteFilesButton = add("Delete Files");
-  FileInfoButton = add("File Info");
+  FileToBaseButton = add("File to Base", "Load a File to your DataBase", &TEntryEditor::FileToBaseClick);
+  FileToDiskButton = add("File to Disk", "Save a File to your Disk", &TEntryEditor::FileToDiskClick);
+  DeleteFilesButton = add("Delete Files", "Delete saved File", &TEntryEditor::DeleteFilesClick);
+  FileInfoButton = add("File Info", "File Info ", &TEntryEditor::FileInfoClick);
   bl->addStretch(1);
   l->addLayout(bl);
   connect(FileList, &QTableWidget::currentCellChanged, this, [this] {
@@ -551,22 +558,32 @@ void TEntryEditor::LoadControls() {
     loadedNotes_ = note;
   }
   Notes->setPlainText(loadedNotes_);
+  loading_ = false;
+  FillFileList(0);
+}
+
+void TEntryEditor::FillFileList(std::int64_t selectKey) {
+  loading_ = true;
   FileList->setRowCount(0);
+  int select = 0;
   TZovuDevir& files = *tables_.files;
   if (files.Active()) {
+    files.CheckBrowseMode();
     for (files.First(); !files.Eof(); files.Next()) {
       if (files.FieldByName(f::kId)->AsLargeInt() != id_) continue;
       const int row = FileList->rowCount();
+      const std::int64_t key = files.FieldByName(f::kIdo)->AsLargeInt();
       FileList->insertRow(row);
       FileList->setItem(row, 0, Cell(quill::FromWindows1252(files.FieldByName(f::kFilename)->AsString())));
-      FileList->setItem(row, 1, Cell(QString::number(files.FieldByName(f::kIdo)->AsLargeInt())));
+      FileList->setItem(row, 1, Cell(QString::number(key)));
+      if (key == selectKey) select = row;
     }
   }
   fileKey_ = 0;
   loadedFileText_.clear();
   FileDescription->clear();
   loading_ = false;
-  if (FileList->rowCount() > 0) FileList->setCurrentCell(0, 0);
+  if (FileList->rowCount() > 0) FileList->setCurrentCell(select, 0);
   else ShowFileDescription();
 }
 
@@ -617,12 +634,13 @@ void TEntryEditor::ShowRating(int rate) { Stars->ShowRating(rate); }
 void TEntryEditor::ShowPicture() {
   const bool has = FieldText(f::kGraphicflag) == QLatin1String(sc::kYes);
   QPixmap pixmap;
-  if (has && tables_.pictures->Active() && !tables_.pictures->IsEmpty()) {
-    const std::string bytes = tables_.pictures->FieldByName(f::kGraphic)->AsString();
-    pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
-  }
+  if (has) pixmap.loadFromData(quill::PictureBytes(Attachments()));
   if (!pixmap.isNull()) {
-    Picture->setPixmap(pixmap.scaled(Picture->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // As large as the group leaves room for, never larger than the picture itself.
+    const QSize room = Picture->contentsRect().size().expandedTo(Picture->minimumSize());
+    Picture->setPixmap(pixmap.width() <= room.width() && pixmap.height() <= room.height()
+                           ? pixmap
+                           : pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Screenshot->setPixmap(pixmap);
   } else {
     Picture->setText(has ? QStringLiteral("(picture)") : QString());
@@ -766,6 +784,7 @@ void TEntryEditor::CloseStep(bool accepted) {
         WriteControls();
       }
       WriteDetails();
+      if (OnEntry()) quill::UpdateEntryFlags(Attachments());
     }
     if (OnEntry()) {
       EnsureEditing();
@@ -919,6 +938,114 @@ bool TEntryEditor::eventFilter(QObject* watched, QEvent* event) {
   // A click into the text sets the text-edited mark (the edit date still needs a changed text).
   if (watched == EntryText->viewport() && event->type() == QEvent::MouseButtonPress) textEdited_ = true;
   return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attachments: picture, stored files, help windows
+
+quill::TAttachmentTables TEntryEditor::Attachments() const {
+  return {tables_.entry, tables_.pictures, tables_.files, id_};
+}
+
+QString TEntryEditor::OpenFileName(const QString& caption, const QString& filter) {
+  if (ChooseOpenFile) return ChooseOpenFile(filter);
+  return QFileDialog::getOpenFileName(this, caption, QDir::homePath(), filter);
+}
+
+QString TEntryEditor::SaveFileName(const QString& proposed, const QString& filter) {
+  if (ChooseSaveFile) return ChooseSaveFile(proposed, filter);
+  // The question before replacing a file is asked by the save operation itself.
+  return QFileDialog::getSaveFileName(this, QStringLiteral("Save a File to your Disk"),
+                                      QDir(QDir::homePath()).filePath(proposed), filter, nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
+}
+
+QString TEntryEditor::PictureFilter() {
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats())
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  return QStringLiteral("Pictures (%1);;Bitmaps (*.bmp)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+QString TEntryEditor::StoreFilter() const {
+  QString filter = QStringLiteral("Zip Files (*.zip);;Rar Files (*.rar);;Doc Files (*.doc);;Txt Files (*.txt)");
+  if (traits_.activeCollection == sc::kPcWalk) filter += QStringLiteral(";;Arj Files (*.arj)");
+  return filter;
+}
+
+std::int64_t TEntryEditor::CurrentFileKey() const {
+  const int row = FileList->currentRow();
+  if (row < 0 || !FileList->item(row, 1)) return 0;
+  return FileList->item(row, 1)->text().toLongLong();
+}
+
+void TEntryEditor::LoadPictureClick() {
+  if (!OnEntry()) return;
+  WriteDetails();
+  const QString path = OpenFileName(QStringLiteral("Load"), PictureFilter());
+  if (path.isEmpty()) return;
+  if (quill::LoadPicture(Attachments(), path)) {
+    ShowPicture();
+    FillInfobox();
+  }
+}
+
+void TEntryEditor::ShowPictureClick() {
+  TZovuDevir& pictures = *tables_.pictures;
+  if (!pictures.Active() || pictures.IsEmpty()) return;
+  const QByteArray bytes = quill::PictureBytes(Attachments());
+  if (pictures.FieldByName(f::kGraphicname)->AsString().empty()) return;
+  quill::TPictureWindow window(traits_.pictureWindow, traits_.pictureCaption, bytes, this);
+  Run(window);
+}
+
+void TEntryEditor::FileToBaseClick() {
+  if (!OnEntry()) return;
+  WriteDetails();
+  const QString path = OpenFileName(QStringLiteral("File to Base"), StoreFilter());
+  if (path.isEmpty()) return;
+  const std::int64_t key = quill::StoreFile(Attachments(), path);
+  if (key > 0) {
+    FillFileList(key);
+    FillInfobox();
+  }
+}
+
+void TEntryEditor::FileToDiskClick() {
+  const std::int64_t key = CurrentFileKey();
+  if (key <= 0) return;
+  WriteDetails();
+  const QString stored = quill::StoredFileNameOf(Attachments(), key);
+  const QString filter = traits_.activeCollection == sc::kPcCheats ? QStringLiteral("*.zip;;*.rar;;*.doc;;*.txt")
+                                                                   : QString();
+  const QString target = SaveFileName(quill::ProposedDiskName(stored), filter);
+  if (target.isEmpty()) return;
+  quill::SaveStoredFile(Attachments(), key, target);
+}
+
+void TEntryEditor::DeleteFilesClick() {
+  const std::int64_t key = CurrentFileKey();
+  if (key <= 0 || !OnEntry()) return;
+  WriteDetails();
+  if (quill::DeleteStoredFile(Attachments(), key)) {
+    FillFileList(0);
+    FillInfobox();
+  }
+}
+
+void TEntryEditor::NotesInfoClick() {
+  quill::Tnoteinfo window(this);
+  Run(window);
+}
+
+void TEntryEditor::FileInfoClick() {
+  quill::Tfileinfo window(this);
+  Run(window);
+}
+
+void TEntryEditor::FavouritesInfoClick() {
+  quill::Tfavinfo window(this);
+  Run(window);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The entry editor: one modal window in which the user reads an entry in full, edits its text,
-// year, kind, system and note, rates it, marks it as a favourite, keeps its game links, and
-// saves, prints, finds in or counts its text. The four editors Teditpc (PC cheats), TEditwalk
+// year, kind, system and note, keeps its picture and stored files (Attachments.h), rates it,
+// marks it as a favourite, keeps its game links, and saves, prints, finds in or counts its
+// text. The four editors Teditpc (PC cheats), TEditwalk
 // (walkthroughs), TEditkon (console cheats) and TEditown (own base) are this one class driven by
 // their row of the traits table (EditorTraits.h).
 //
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/editing/Attachments.h"
 #include "app/editing/EditorTraits.h"
 #include "app/editing/GameLinks.h"
 #include "app/editing/TextStatistics.h"
@@ -119,6 +121,15 @@ class TEntryEditor : public QDialog {
   void DeleteLinkClick();
   void OpenLink(int row);
   void LinksInfoClick();
+  // Attachments: "Load" and "Show" of the picture, the stored files, the help windows.
+  void LoadPictureClick();
+  void ShowPictureClick();
+  void FileToBaseClick();
+  void FileToDiskClick();
+  void DeleteFilesClick();
+  void NotesInfoClick();
+  void FileInfoClick();
+  void FavouritesInfoClick();
 
   QString ProposedName() const;
   QString SubmitSubject() const;
@@ -130,6 +141,10 @@ class TEntryEditor : public QDialog {
 
   // Runs a modal window the editor opens (tests answer it); exec() unless replaced.
   std::function<int(QDialog&)> RunDialog;
+  // The open and save dialogs of the attachments (tests answer them): the chosen path, empty when
+  // cancelled. The file dialogs unless replaced.
+  std::function<QString(const QString& filter)> ChooseOpenFile;
+  std::function<QString(const QString& proposed, const QString& filter)> ChooseSaveFile;
   // Called when find has no hit; the system's beep unless replaced.
   std::function<void()> Beep;
 
@@ -189,6 +204,14 @@ class TEntryEditor : public QDialog {
   void FillInfobox();
   void ShowPicture();
   void ShowFileDescription();
+  // Lists the entry's file rows; the row with ido selectKey (else the first) becomes current.
+  void FillFileList(std::int64_t selectKey);
+  quill::TAttachmentTables Attachments() const;
+  QString OpenFileName(const QString& caption, const QString& filter);
+  QString SaveFileName(const QString& proposed, const QString& filter);
+  static QString PictureFilter();
+  QString StoreFilter() const;
+  std::int64_t CurrentFileKey() const;
   // True when the entry table stands on the entry (found again by id when it moved); otherwise
   // reports the entry as gone.
   bool OnEntry();

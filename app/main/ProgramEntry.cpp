@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/editing/EditorWiring.h"
+#include "app/editing/NewEntryWiring.h"
 #include "app/main/MainWindow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
@@ -59,6 +60,7 @@ int RunQuillrun(int argc, char** argv) {
   splash.reset();
   if (!form) return 1;
   InstallEntryEditors(*form);
+  InstallNewEntryDialogs(*form);
 
   QObject::connect(&instance, &TSingleInstance::activationRequested, form.get(),
                    [window = form.get()] { RestoreAndRaise(window); });

@@ -494,16 +494,17 @@ TEST_F(EntryEditor, AnEntryGoneWhileOpenIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(editor->isVisible());
 }
 
-TEST_F(EntryEditor, LaterButtonsSayTheyAreNotAvailableYet) {
+TEST_F(EntryEditor, CopySaysItIsNotAvailableYetAndTheHelpButtonsOpenTheirWindows) {
   auto editor = Open(1, 1);
-  for (QPushButton* b : {editor->CopyButton, editor->LoadPictureButton,
-                         editor->ShowPictureButton, editor->NotesInfoButton, editor->FileToBaseButton,
-                         editor->FileToDiskButton, editor->DeleteFilesButton, editor->FileInfoButton,
-                         editor->FavouritesInfoButton}) {
-    boxes_.messages.clear();
-    b->click();
-    EXPECT_EQ(boxes_.messages, QStringList{QString::fromLatin1(quill::kNotAvailableYet)}) << b->text().toStdString();
-  }
+  editor->CopyButton->click();
+  EXPECT_EQ(boxes_.messages, QStringList{QString::fromLatin1(quill::kNotAvailableYet)});
+  QStringList opened;
+  editor->RunDialog = [&](QDialog& d) {
+    opened << d.objectName() + " " + d.windowTitle();
+    return 0;
+  };
+  for (QPushButton* b : {editor->NotesInfoButton, editor->FileInfoButton, editor->FavouritesInfoButton}) b->click();
+  EXPECT_EQ(opened, (QStringList{"Tnoteinfo  Quillrun 2007", "Tfileinfo Quillrun 2007", "Tfavinfo Quillrun 2007"}));
   editor->CancelClick();
 }
 
