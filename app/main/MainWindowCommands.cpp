@@ -189,6 +189,7 @@ void TForm1::DeleteClick() {
     return;
   }
   const quill::TDeleteResult result = quill::DeleteCurrentEntry(ActiveCollection, *browse, tables);
+  if (result == quill::TDeleteResult::Deleted) catalogue_.Commit();
   if (result == quill::TDeleteResult::Deleted || result == quill::TDeleteResult::Gone) ClearPanels();
 }
 
