@@ -496,7 +496,8 @@ TEST_F(EntryEditor, AnEntryGoneWhileOpenIsReportedAndNothingIsWritten) {
 
 TEST_F(EntryEditor, LaterButtonsSayTheyAreNotAvailableYet) {
   auto editor = Open(1, 1);
-  for (QPushButton* b : {editor->CopyButton, editor->LoadPictureButton,
+  // "Copy" opens the copy into the own base (tests/app/ownbase); these still wait for theirs.
+  for (QPushButton* b : {editor->LoadPictureButton,
                          editor->ShowPictureButton, editor->NotesInfoButton, editor->FileToBaseButton,
                          editor->FileToDiskButton, editor->DeleteFilesButton, editor->FileInfoButton,
                          editor->FavouritesInfoButton}) {
