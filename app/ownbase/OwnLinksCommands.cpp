@@ -94,6 +94,7 @@ void OpenLinkFavourites(TForm1& form) {
 void OpenLinkEditor(TForm1& form) {
   TCatalogue& catalogue = form.Catalogue();
   TEasyQuery& linksql = catalogue.linksql;
+  if (!catalogue.urlman.Active() || catalogue.urlman.IsEmpty()) return;
   const int recNo = linksql.Active() ? linksql.RecNo() : 0;
   {
     Turledi editor(catalogue, &form);
