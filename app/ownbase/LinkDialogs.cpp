@@ -369,6 +369,8 @@ Turlsortby::Turlsortby(TEasyQuery& linksql, QWidget* parent) : QDialog(parent), 
   }
   ol->addStretch();
   layout->addWidget(options);
+  // The captions are padded with blanks: they read from the left.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 10px;"));
   connect(DefaultButton, &QPushButton::clicked, this,
           [this] { quill::RunGuarded([&] { quill::ShowAllCategories(linksql_); }); });
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -446,6 +448,7 @@ Turlfavo::Turlfavo(quill::TCatalogue& catalogue, const QString& favouritesFolder
   AddButton = new QPushButton(QStringLiteral("Add Url"), options);
   for (QPushButton* b : {LoadButton, CloseButton, AddButton}) {
     b->setAutoDefault(false);
+    b->setMinimumWidth(b->sizeHint().width() + 12);
     ol->addWidget(b);
   }
   layout->addWidget(options);

@@ -49,7 +49,8 @@ Ttakeownbase::Ttakeownbase(quill::TCatalogue& catalogue, const QString& editions
   auto* installed = new QGroupBox(QStringLiteral(" Database installed "), this);
   auto* il = new QGridLayout(installed);
   auto* options = new QGroupBox(QStringLiteral(" Options "), this);
-  auto* ol = new QVBoxLayout(options);
+  // The two groups have the same rows, so that each button stands beside its edition.
+  auto* ol = new QGridLayout(options);
   const auto& editions = quill::EarlierEditions();
   for (size_t i = 0; i < editions.size(); ++i) {
     const int row = static_cast<int>(i);
@@ -67,7 +68,8 @@ Ttakeownbase::Ttakeownbase(quill::TCatalogue& catalogue, const QString& editions
     Ticks[i]->setSizePolicy(keep);
     GetButtons[i] = new QPushButton(QStringLiteral("Get old Data"), options);
     GetButtons[i]->setAutoDefault(false);
-    ol->addWidget(GetButtons[i]);
+    GetButtons[i]->setMinimumWidth(GetButtons[i]->sizeHint().width() + 16);
+    ol->addWidget(GetButtons[i], row, 0);
     if (editions[i].importable) {
       connect(GetButtons[i], &QPushButton::clicked, this,
               [this, row] { quill::RunGuarded([&] { GetOldDataClick(row); }); });
@@ -75,6 +77,12 @@ Ttakeownbase::Ttakeownbase(quill::TCatalogue& catalogue, const QString& editions
       // The editions before 2003 kept their own base in a form that is not taken over.
       GetButtons[i]->setEnabled(false);
     }
+  }
+  const int rowHeight = GetButtons[0]->sizeHint().height();
+  for (QGridLayout* grid : {il, ol}) {
+    grid->setVerticalSpacing(4);
+    grid->setContentsMargins(10, 8, 10, 8);
+    for (int row = 0; row < int(editions.size()); ++row) grid->setRowMinimumHeight(row, rowHeight);
   }
   il->setColumnStretch(0, 1);
   il->setColumnMinimumWidth(1, 30);
