@@ -1,11 +1,10 @@
 #include "app/ownbase/Editions.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
+#include "app/ownbase/ProfileText.h"
 #include "app/platform/Settings.h"
 
 namespace quill {
@@ -51,18 +50,19 @@ TEditionRecord ReadEditionRecord(const QString& folder, const TEarlierEdition& e
   TEditionRecord record;
   const QString path = WithSlash(folder) + QLatin1String(edition.key) + QStringLiteral(".ini");
   const QFileInfo info(path);
-  if (!info.isFile() || info.size() > kMaxRecordSize || !info.isReadable()) return record;
-  // Read only: QSettings writes nothing back unless a value is set, and none is.
-  const QSettings ini(path, QSettings::IniFormat);
-  if (ini.status() != QSettings::NoError) return record;
-  const auto text = [&](const char* key) { return ini.value(QLatin1String(key)).toString(); };
+  if (!info.isFile() || info.size() > kMaxRecordSize) return record;
+  bool read = false;
+  const QString ini = ReadProfileText(path, kMaxRecordSize, &read);
+  if (!read) return record;
+  const auto text = [&](const char* key, bool* found = nullptr) {
+    return ProfileValue(ini, QString(), QLatin1String(key), found);
+  };
   record.tabelle = text("Tabelle");
   record.pfad = text("Pfad");
   record.cheat = text("Cheat");
-  record.hasPassword = ini.contains(QStringLiteral("Password"));
-  if (record.hasPassword) record.password = text("Password");
+  record.password = text("Password", &record.hasPassword);
   bool ok = false;
-  record.zahl = text("Zahl").trimmed().toInt(&ok);
+  record.zahl = text("Zahl").toInt(&ok);
   record.installed = ok;
   return record;
 }

@@ -8,7 +8,8 @@
 //   Zahl=1              an edition counts as installed when this reads as an integer
 //   Password=...        optional: the password of that edition's catalogue
 //
-// The folder is the `editionsFolder` setting, by default "quillrun/editions/" under the user's
+// The keys stand before any section header and are read as ProfileText reads them (values as
+// written, commas and blanks included). The folder is the `editionsFolder` setting, by default "quillrun/editions/" under the user's
 // XDG configuration folder. The records are only ever read: nothing is created, written or
 // removed there, and a record that is not a small regular file counts as missing.
 #pragma once

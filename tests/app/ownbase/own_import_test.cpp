@@ -43,7 +43,7 @@ class OwnImport : public quilltest::EditorFixture {
  protected:
   // An earlier edition's catalogue in its own folder: own entries of its own, and a PC cheat
   // that is not taken over.
-  QString WriteEarlier(const quilltest::TempFolder& folder, const std::string& password, int extra = 0) {
+  QString WriteEarlier(const QString& folder, const std::string& password, int extra = 0) {
     std::vector<qc::Entry> entries;
     qc::Entry one = quilltest::MakeEntry(qc::Collection::Own, "Old One", 0, "old text one", "PC");
     one.rate = 4;
@@ -59,8 +59,8 @@ class OwnImport : public quilltest::EditorFixture {
       entries.push_back(quilltest::MakeEntry(qc::Collection::Own, QString("Old %1").arg(i, 3, 10, QChar('0')).toStdString(), 0,
                                              std::string(3000, char('a' + i % 26)), "PC"));
     entries.push_back(quilltest::MakeEntry(qc::Collection::Cheat, "Not Own", 1, "cheat text"));
-    quilltest::WriteSmallCatalogue(folder.path(), password, entries);
-    return folder.file("quillrun.edb");
+    quilltest::WriteSmallCatalogue(folder, password, entries);
+    return folder + "quillrun.edb";
   }
   // The record of an edition; keys with no value are left out.
   void WriteRecord(const char* key, const std::optional<QString>& cheat, const std::optional<QString>& zahl,
@@ -93,7 +93,7 @@ class OwnImport : public quilltest::EditorFixture {
 };
 
 TEST_F(OwnImport, GetOldDataAppendsEveryEarlierOwnEntryWithRateResetAndTodaysDate) {
-  const QString file = WriteEarlier(earlier_, quilltest::kEditorPassword);
+  const QString file = WriteEarlier(earlier_.path(), quilltest::kEditorPassword);
   WriteRecord("Base2005", earlier_.path(), "1");  // no password: the current one is tried
   const QByteArray earlierBytes = Digest(file);
   const QStringList recordsBefore = QDir(editions_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -159,9 +159,12 @@ TEST_F(OwnImport, TheRecordsPasswordOrElseTheCurrentOneOpensTheEarlierCatalogue)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written + std::string(c.named ? " named" : " not named"));
+    // A folder name with a comma and a blank is taken as written.
     quilltest::TempFolder folder;
-    WriteEarlier(folder, c.written);
-    WriteRecord("Base2006", folder.path(), "3", c.named);
+    const QString edition = folder.path() + "old edition, 2006/";
+    ASSERT_TRUE(QDir().mkpath(edition));
+    WriteEarlier(edition, c.written);
+    WriteRecord("Base2006", edition, "3", c.named);
     boxes_.errors.clear();
     const int before = OwnCount();
     Ttakeownbase window(*catalogue_, editions_.path());
@@ -235,7 +238,7 @@ TEST_F(OwnImport, MissingDamagedOrCurrentCataloguesChangeNothing) {
 }
 
 TEST_F(OwnImport, AFailureHalfWayKeepsTheRowsTakenBeforeIt) {
-  const QString file = WriteEarlier(earlier_, quilltest::kEditorPassword, 60);
+  const QString file = WriteEarlier(earlier_.path(), quilltest::kEditorPassword, 60);
   const int before = OwnCount();
   int lastOwnId = 0;
   for (catalogue_->own.First(); !catalogue_->own.Eof(); catalogue_->own.Next())
