@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libdeflate-dev libcrypto++-dev libssl-dev
-  qt6-base-dev libgl1-mesa-dev
+  qt6-base-dev libgl1-mesa-dev fonts-dejavu-core
   libgtest-dev libgmock-dev
   libsqlite3-dev libsqlcipher-dev
   xvfb xauth x11-utils poppler-utils

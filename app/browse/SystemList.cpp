@@ -33,11 +33,26 @@ TSystemList::TSystemList(QWidget* parent) : QWidget(parent) {
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setCheckable(true);
+    button->setAutoExclusive(true);  // one system is in force at a time
+    button->setChecked(caption == QLatin1String(kAllSystemsCaption));
     connect(button, &QToolButton::clicked, this, [this, caption] { emit systemChosen(caption); });
     layout->addWidget(button);
   }
   layout->addStretch(1);
   setFixedWidth(140);
+  setStyleSheet(QStringLiteral("QToolButton:checked { font-weight: bold; background: palette(highlight);"
+                               " color: palette(highlighted-text); border: none; }"));
+}
+
+void TSystemList::SetChosen(const QString& caption) {
+  if (QToolButton* b = Button(caption)) b->setChecked(true);
+}
+
+QString TSystemList::Chosen() const {
+  for (QToolButton* b : findChildren<QToolButton*>())
+    if (b->isChecked()) return b->text();
+  return {};
 }
 
 QToolButton* TSystemList::Button(const QString& caption) const {

@@ -21,6 +21,9 @@ class TSystemList : public QWidget {
 
   // The button of a caption, or nullptr.
   QToolButton* Button(const QString& caption) const;
+  // Marks the system in force (and no other); a click marks its button as well.
+  void SetChosen(const QString& caption);
+  QString Chosen() const;
 
  signals:
   void systemChosen(const QString& caption);

@@ -89,6 +89,16 @@ QPixmap BannerPicture(const QSize& size) {
   return pixmap;
 }
 
+TBannerWidget::TBannerWidget(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(48);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void TBannerWidget::paintEvent(QPaintEvent*) {
+  if (picture_.size() != size()) picture_ = BannerPicture(size());
+  QPainter(this).drawPixmap(0, 0, picture_);
+}
+
 QIcon MenuIcon(MenuImage image) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);

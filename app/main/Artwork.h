@@ -5,11 +5,24 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <QWidget>
 
 namespace quill {
 
 QPixmap SplashPicture(const QSize& size);
 QPixmap BannerPicture(const QSize& size);
+
+// The banner across the top of the main window, 48 pixels high, drawn for its current width.
+class TBannerWidget : public QWidget {
+ public:
+  explicit TBannerWidget(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
+};
 
 enum class MenuImage { Exit, Info, Tools, Network, Update, Office, Options };
 QIcon MenuIcon(MenuImage image);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QFile>
 #include <QHeaderView>
@@ -23,9 +24,11 @@
 #include <QTime>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/lists/ListCommands.h"
 #include "app/editing/EntryEditor.h"
+#include "app/browse/BrowseGridView.h"
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
 #include "app/online/InfoForm.h"
@@ -35,6 +38,7 @@
 #include "app/search/SearchTab.h"
 #include "app/main/SessionLog.h"
 #include "app/browse/TabStates.h"
+#include "app/data/DataSourceWatcher.h"
 #include "app/data/DatasetCursorLink.h"
 #include "app/data/DatasetTableModel.h"
 #include "app/data/FieldText.h"
@@ -55,40 +59,6 @@ void Progress(Tstartt* splash, const char* text) {
   if (splash) splash->ShowProgress(QString::fromLatin1(text));
 }
 
-// A read-only grid of rows x columns whose cells are plain text items.
-QTableWidget* MakeStrip(int rows, int columns, QWidget* parent) {
-  auto* grid = new QTableWidget(rows, columns, parent);
-  grid->horizontalHeader()->hide();
-  grid->verticalHeader()->hide();
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) grid->setItem(r, c, new QTableWidgetItem);
-  return grid;
-}
-
-void SetHeaderCell(QTableWidget* grid, int column, const char* text) {
-  QTableWidgetItem* item = grid->item(0, column);
-  item->setText(QString::fromLatin1(text));
-  QFont font = item->font();
-  font.setBold(true);
-  item->setFont(font);
-}
-
-QTableView* MakeGridView(QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setSortingEnabled(false);
-  grid->setWordWrap(false);
-  grid->verticalHeader()->hide();
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  return grid;
-}
-
 // The origin column: one picture for an entry the user added, another for a shipped one; a row
 // without a flag shows none.
 QVariant OriginCell(const TVariant& flag, int role) {
@@ -106,15 +76,8 @@ quill::TGridColumn Column(const char* caption, const char* field) {
   return {QString::fromLatin1(caption), field, {}};
 }
 
-// Fixed column widths: the user does not size columns; the last one takes the rest.
-void FixColumns(QTableView* grid, const std::vector<int>& widths) {
-  QHeaderView* header = grid->horizontalHeader();
-  header->setSectionResizeMode(QHeaderView::Fixed);
-  header->setStretchLastSection(true);
-  header->setSectionsMovable(false);
-  header->setSectionsClickable(false);
-  for (size_t c = 0; c < widths.size(); ++c) grid->setColumnWidth(static_cast<int>(c), widths[c]);
-}
+// The width a column needs for the widest console system name.
+int SystemColumnWidth(const QWidget* grid) { return quill::WidestTextWidth(grid, sc::kConsoleSystems); }
 
 // The text of a field of the current record; empty when the dataset has no such field.
 QString FieldQText(TDataSet& data, const char* field) {
@@ -207,10 +170,12 @@ QWidget* TForm1::BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTable
   auto* left = new QWidget(split);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  grid = MakeGridView(left);
+  grid = new quill::TBrowseGridView(left);
   leftLayout->addWidget(grid, 1);
   if (detail) {
-    *detail = MakeStrip(2, 6, left);
+    *detail = quill::MakeTextStrip(2, 6, left);
+    (*detail)->setSelectionMode(QAbstractItemView::NoSelection);  // it shows, nothing to choose
+    (*detail)->setFocusPolicy(Qt::NoFocus);
     (*detail)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     (*detail)->setWordWrap(false);
     // The three dates as wide as they need, the three flags share the rest.
@@ -223,6 +188,7 @@ QWidget* TForm1::BuildBrowseTab(QTableView*& grid, QPlainTextEdit** text, QTable
   if (text) {
     *text = new QPlainTextEdit(split);
     (*text)->setReadOnly(true);
+    quill::UseFixedPitch(*text);  // entry texts hold code tables lined up with blanks
     (*text)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     split->addWidget(*text);
     split->setStretchFactor(0, 2);
@@ -237,11 +203,7 @@ void TForm1::BuildControls() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* banner = new QLabel(central);
-  banner->setPixmap(quill::BannerPicture(QSize(960, 48)));
-  banner->setFixedHeight(48);
-  banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  layout->addWidget(banner);
+  layout->addWidget(new quill::TBannerWidget(central));
 
   PageControl1 = new QTabWidget(central);
   TabSheet1 = BuildBrowseTab(GridCheats, &TextCheats, &DetailCheats);
@@ -252,15 +214,28 @@ void TForm1::BuildControls() {
     auto* l = new QVBoxLayout(TabSheet3);
     l->setContentsMargins(2, 2, 2, 2);
     // Five values per result row; the last three are carried, not shown.
-    StringGrid1 = MakeStrip(2, 5, TabSheet3);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGrid1->setColumnWidth(0, 233);
-    StringGrid1->setColumnWidth(1, 71);
+    StringGrid1 = quill::MakeTextStrip(2, 5, TabSheet3);
+    // The title takes the width the system names leave.
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->setColumnWidth(1, SystemColumnWidth(StringGrid1));
+    StringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 2; c < 5; ++c) StringGrid1->setColumnHidden(c, true);
+    // Row 0 holds the headings; the grid shows them as its fixed heading, which neither scrolls
+    // away nor can be selected.
+    StringGrid1->setRowHidden(0, true);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 8);
+    StringGrid1->horizontalHeader()->show();
+    StringGrid1->horizontalHeader()->setSectionsClickable(false);
     l->addWidget(StringGrid1);
   }
   TabSheet9 = BuildBrowseTab(GridOwn, &TextOwn, nullptr);
   TabSheet5 = BuildBrowseTab(GridLinks, nullptr, nullptr);
+  // Names by which the display options' warnings and the tests find the controls.
+  const std::pair<QWidget*, const char*> named[] = {
+      {GridCheats, "GridCheats"}, {GridWalk, "GridWalk"}, {GridKonsole, "GridKonsole"}, {GridOwn, "GridOwn"},
+      {GridLinks, "GridLinks"},   {TextCheats, "TextCheats"}, {TextWalk, "TextWalk"}, {TextOwn, "TextOwn"}};
+  for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
   PageControl1->addTab(TabSheet1, QStringLiteral("PC-Cheats   "));
   PageControl1->addTab(TabSheet2, QStringLiteral("PC-Walk   "));
   PageControl1->addTab(TabSheet6, QStringLiteral("Console   "));
@@ -305,6 +280,12 @@ void TForm1::BuildControls() {
   ComboBox->setEditable(true);
   ComboBox->setInsertPolicy(QComboBox::NoInsert);  // the search keeps the history itself
   ComboBox->setMinimumWidth(180);
+  // History items that begin with the typed text are offered in a list under the box, never
+  // written into it: Enter searches for what was typed unless an offer was chosen.
+  auto* completer = new QCompleter(ComboBox->model(), ComboBox);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  ComboBox->setCompleter(completer);
   actSearchBox = bar->addWidget(ComboBox);
   // The PC-Cheats tab is shown first: the search engine's controls are hidden there.
   for (QAction* hidden : {btnTakeData, btnEngineSearch, btnStopSearch, btnSearchInfo, actSearchBox, actGauge})
@@ -318,13 +299,19 @@ void TForm1::BuildControls() {
     panels_[i] = new QLabel(status);
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   }
-  panels_[0]->setFixedWidth(110);
-  panels_[1]->setFixedWidth(300);
+  // Panels 0 and 1 are at least 110 and 300 wide and grow with their text, so that a position
+  // such as "Cheat 20000 / 20000" or "Cheats found: 41000" is never cut; only a window too
+  // narrow for both squeezes them back to those widths. Panel 2 takes what is left.
+  panels_[0]->setMinimumWidth(110);
+  panels_[1]->setMinimumWidth(300);
+  for (int i = 0; i < 2; ++i) panels_[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  panels_[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   status->addWidget(panels_[0]);
   status->addWidget(panels_[1]);
   status->addWidget(panels_[2], 1);
 
-  resize(960, 680);
+  // Every column of every grid is seen whole at this size, which fits a 1280x800 screen.
+  resize(1200, 740);
 }
 
 void TForm1::BuildMenus() {
@@ -418,6 +405,8 @@ void TForm1::ShowInfo() {
 void TForm1::SetPanelText(int panel, const QString& text) { panels_[panel]->setText(text); }
 
 QString TForm1::PanelText(int panel) const { return panels_[panel]->text(); }
+
+const QLabel* TForm1::Panel(int panel) const { return panels_[panel]; }
 
 void TForm1::ClearPanels() {
   for (QLabel* p : panels_) p->clear();
@@ -644,12 +633,18 @@ void TForm1::RowSelected(quill::TTab tab, TRowEvent event) {
 }
 
 void TForm1::OpenEditorOn(quill::TTab tab) {
-  if (!OpenEditor || SearchRunning()) return;  // the search walks the tables an editor changes
+  if (SearchRunning()) return;  // the search walks the tables an editor changes
   const quill::TCollectionInfo* c = catalogue_.FindCollection(quill::TabState(tab).activeCollection);
   if (!c || !HasRecord(*c->browse) || FieldQText(*c->browse, sc::field::kTitel).isEmpty()) return;
+  if (!OpenEditor) {
+    ShowNotice(QString::fromLatin1(c->activeCollection == sc::kLinks ? kNoLinkEditor : kNoEntryEditor));
+    return;
+  }
   if (!LocateEntry(*c->entry, *c->browse)) return;
   OpenEditor(c->activeCollection, c->browse->FieldByName(sc::field::kId)->AsInteger());
 }
+
+void TForm1::ShowNotice(const QString& text) { statusBar()->showMessage(text, kNoticeMilliseconds); }
 
 void TForm1::BindBrowseGrid(TEasyQuery& query) {
   struct Binding {
@@ -658,42 +653,66 @@ void TForm1::BindBrowseGrid(TEasyQuery& query) {
     QTableView* grid;
     quill::TDatasetTableModel** model;
     QPlainTextEdit* text;
+    QTableWidget* strip;
     std::vector<quill::TGridColumn> columns;
     std::vector<int> widths;
+    int titleColumn;
   };
+  const int system = SystemColumnWidth(GridKonsole);
   const Binding bindings[] = {
-      {&catalogue_.Cheatsql, &catalogue_.D9, GridCheats, &ModelCheats, TextCheats, {Origin(), Column("Title", "titel")}, {24}},
-      {&catalogue_.walk1, &catalogue_.D10, GridWalk, &ModelWalk, TextWalk, {Origin(), Column("Title", "titel")}, {24}},
+      {&catalogue_.Cheatsql, &catalogue_.D9, GridCheats, &ModelCheats, TextCheats, DetailCheats, {Origin(), Column("Title", "titel")}, {24}, 1},
+      {&catalogue_.walk1, &catalogue_.D10, GridWalk, &ModelWalk, TextWalk, DetailWalk, {Origin(), Column("Title", "titel")}, {24}, 1},
       {&catalogue_.konsole1,
        &catalogue_.D11,
        GridKonsole,
        &ModelKonsole,
        nullptr,
+       nullptr,
        {Origin(), Column("Title", "Titel"), Column("System", "System"), Column("Typ", "art"),
         Column("Cheatdate", "datum"), Column("Update", "datumup"), Column("Note", "Noteflag"),
         Column("Pic", "graphicflag"), Column("Files", "Fileflag"), Column("Rating", "rate"),
         Column("Stats", "wieoft"), Column("Year", "Year")},
-       {24, 240, 110, 80, 80, 80, 45, 45, 45, 50, 50, 50}},
-      {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, {Column("Title", "titel"), Column("System", "system")}, {230}},
+       {24, 240, system, quill::WidestTextWidth(GridKonsole, sc::kEntryKinds), 80, 80, 45, 45, 45, 50, 50, 50},
+       1},
+      {&catalogue_.ownsql, &catalogue_.D12, GridOwn, &ModelOwn, TextOwn, nullptr, {Column("Title", "titel"), Column("System", "system")}, {230, system}, 0},
       {&catalogue_.linksql,
        &catalogue_.D13,
        GridLinks,
        &ModelLinks,
        nullptr,
+       nullptr,
        {Column("Title", "titel"), Column("Content", "art"), Column("Page Url", "url"), Column("Email", "email"),
         Column("Date", "date")},
-       {240, 90, 260, 180, 80}},
+       {240, 90, 260, 180, 80},
+       2},
   };
   for (const Binding& b : bindings) {
     if (b.query != &query || *b.model) continue;  // bound once; a later open keeps the binding
     auto* model = new quill::TDatasetTableModel(b.source, b.columns, b.grid);
     b.grid->setModel(model);
-    FixColumns(b.grid, b.widths);
+    quill::FixColumnWidths(b.grid, b.widths, b.titleColumn);
     *b.model = model;
     bridges_.push_back(model);
     bridges_.push_back(new quill::TDatasetCursorLink(b.source, b.grid, b.grid));
     // The memo is the pane's only text; it is read only while the pane is on screen.
     if (b.text) bridges_.push_back(new quill::TMemoBinder(b.source, sc::field::kText, b.text, b.text));
+    // The detail strip follows the browse query's current row, and is empty without one (after
+    // a filter that finds nothing, or a delete of the last row).
+    if (b.strip) {
+      QTableWidget* strip = b.strip;
+      const quill::TCollectionInfo* c = nullptr;
+      for (const quill::TCollectionInfo* e : catalogue_.EntryCollections())
+        if (e->browse == b.query) c = e;
+      bridges_.push_back(new quill::TDataSourceWatcher(
+          b.source,
+          [this, strip, c] {
+            if (RowPresent(*c))
+              ShowDetail(strip, *c->browse);
+            else
+              ClearDetail(strip);
+          },
+          strip));
+    }
   }
 }
 
@@ -717,11 +736,12 @@ void TForm1::FormCreate(Tstartt* splash) {
                                  [this](TEasyQuery& query) { BindBrowseGrid(query); },
                                  [this] { searchTab_->OpenTables(sc::kDatabaseName); }});
   // 4. Header cells.
-  SetHeaderCell(StringGrid1, 0, "Title");
-  SetHeaderCell(StringGrid1, 1, "System");
+  quill::SetStripHeading(StringGrid1, 0, "Title");
+  quill::SetStripHeading(StringGrid1, 1, "System");
+  StringGrid1->setHorizontalHeaderLabels({StringGrid1->item(0, 0)->text(), StringGrid1->item(0, 1)->text()});
   for (QTableWidget* strip : {DetailCheats, DetailWalk}) {
     const char* headers[] = {"Cheat Date", "Last Update", "Last Edit", "Note", "File", "Pic"};
-    for (int c = 0; c < 6; ++c) SetHeaderCell(strip, c, headers[c]);
+    for (int c = 0; c < 6; ++c) quill::SetStripHeading(strip, c, headers[c]);
   }
   // 5. Display options; nothing to apply from a catalogue that did not open.
   if (tablesOpen_) ApplyDisplayOptions([this](int id) { return ReadOptionRow(id); });
@@ -843,6 +863,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (start && widget->window() == this) {
       const auto* key = static_cast<QKeyEvent*>(event);
       quill::RunGuarded([&] { keySequence_.KeyDown(key->key(), key->modifiers()); });
+      // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab from any control.
+      const bool ctrl = key->modifiers() & Qt::ControlModifier;
+      if (ctrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        const int step = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        const int count = PageControl1->count();
+        PageControl1->setCurrentIndex((PageControl1->currentIndex() + step + count) % count);
+        return true;
+      }
     }
   }
   return QMainWindow::eventFilter(watched, event);

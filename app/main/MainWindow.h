@@ -149,9 +149,19 @@ class TForm1 : public QMainWindow {
   void ShowOffice(int page);
   void ShowUpdate();
 
+  // A short notice in the status bar, over the panels for a few seconds: what a command could
+  // not do (" The entry editor is not built yet.").
+  void ShowNotice(const QString& text);
+  static constexpr int kNoticeMilliseconds = 5000;
+  static constexpr char kNoEntryEditor[] = " The entry editor is not built yet.";
+  static constexpr char kNoLinkEditor[] = " The link editor is not built yet.";
+  static constexpr char kNoBrowser[] = " No web browser could be started for this address.";
+  static constexpr char kNoWebAddress[] = " Not a web address: ";
+
   // Status bar panels 0 (position), 1 (title), 2 (system or address).
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;
+  const QLabel* Panel(int panel) const;
   void ClearPanels();
 
   // ---- tabs ----

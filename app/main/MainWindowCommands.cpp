@@ -157,7 +157,10 @@ void TForm1::ClearSearchClick() {
   if (!c) return;
   TEasyQuery* query = c->browse;
   if (ActiveCollection == sc::kLinks) query->SetFiltered(false);  // the links filter's record filter
-  if (ActiveCollection == sc::kConsole) Edit2 = QString::fromLatin1(sc::kAllSystems);
+  if (ActiveCollection == sc::kConsole) {
+    Edit2 = QString::fromLatin1(sc::kAllSystems);
+    InspectorBar1->SetChosen(Edit2);
+  }
   ClearPanels();
   query->Close();
   query->SetSQLText(quill::ToWindows1252String(quill::ResetFilterSql(ActiveCollection)));
@@ -168,6 +171,7 @@ void TForm1::SystemChosen(const QString& caption) {
   ClearPanels();
   dxBarEdit1->clear();
   Edit2 = caption;
+  InspectorBar1->SetChosen(caption);
   TEasyQuery& konsole1 = catalogue_.konsole1;
   konsole1.Close();
   konsole1.SetSQLText(quill::ToWindows1252String(quill::SystemFilterSql(caption)));
@@ -189,7 +193,7 @@ void TForm1::DeleteClick() {
     return;
   }
   const quill::TDeleteResult result = quill::DeleteCurrentEntry(ActiveCollection, *browse, tables);
-  if (result == quill::TDeleteResult::Deleted) catalogue_.Commit();
+  if (result == quill::TDeleteResult::Deleted) catalogue_.Commit();  // the delete is a unit of work
   if (result == quill::TDeleteResult::Deleted || result == quill::TDeleteResult::Gone) ClearPanels();
 }
 
@@ -219,7 +223,11 @@ void TForm1::GoOnlineClick() {
 
 void TForm1::LinksGoOnlineClick() {
   if (!RowPresent(catalogue_.linksql)) return;
-  quill::OpenWebAddress(FieldString(catalogue_.linksql, sc::field::kUrl));
+  const QString address = FieldString(catalogue_.linksql, sc::field::kUrl);
+  if (!quill::WebAddress(address).isValid())
+    ShowNotice(QString::fromLatin1(kNoWebAddress) + address);
+  else if (!quill::OpenWebAddress(address))
+    ShowNotice(QString::fromLatin1(kNoBrowser));
 }
 
 QString TForm1::EntryBodyText() {

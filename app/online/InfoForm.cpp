@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/browse/DisplayOptions.h"
+
 namespace {
 
 const char kReleaseNotes[] =
@@ -41,6 +43,7 @@ TForm17::TForm17(QWidget* parent) : QDialog(parent) {
   auto* text = new QPlainTextEdit(group);
   text->setObjectName(QStringLiteral("InfoText"));
   text->setReadOnly(true);
+  quill::UseFixedPitch(text);
   text->setPlainText(QString::fromLatin1(kReleaseNotes));
   groupLayout->addWidget(text);
   layout->addWidget(group);

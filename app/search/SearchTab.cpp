@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/browse/DisplayOptions.h"
 #include "app/catalogue/Schema.h"
 #include "app/platform/Guard.h"
 
@@ -226,6 +227,7 @@ QDialog* TSearchTab::MakeHelpWindow(QWidget* parent) {
   auto* layout = new QVBoxLayout(dialog);
   auto* text = new QPlainTextEdit(dialog);
   text->setReadOnly(true);
+  UseFixedPitch(text);
   text->setPlainText(QString::fromLatin1(kHelpText));
   layout->addWidget(text);
   auto* buttons = new QHBoxLayout;

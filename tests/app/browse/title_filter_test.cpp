@@ -148,8 +148,10 @@ TEST_F(TitleFilter, ConsoleSystemCombinesWithTheTitleAndResets) {
   EXPECT_EQ(quill::SystemListCaptions().size(), 18);
   EXPECT_EQ(quill::SystemListCaptions().front(), "All Systems");
 
+  EXPECT_EQ(f.InspectorBar1->Chosen(), "All Systems");  // marked from the start
   f.InspectorBar1->Button("Wii")->click();
   EXPECT_EQ(f.Edit2, "Wii");
+  EXPECT_EQ(f.InspectorBar1->Chosen(), "Wii");
   EXPECT_EQ(Titles(f.GridKonsole, 1), (QStringList{"Mario Kart", "Mario Party", "Zelda"}));
   Filter("mario");
   EXPECT_EQ(Titles(f.GridKonsole, 1), (QStringList{"Mario Kart", "Mario Party"}));
@@ -168,6 +170,7 @@ TEST_F(TitleFilter, ConsoleSystemCombinesWithTheTitleAndResets) {
   ASSERT_TRUE(f.btnClear->isEnabled());
   f.btnClear->trigger();
   EXPECT_EQ(f.Edit2, "All Systems");
+  EXPECT_EQ(f.InspectorBar1->Chosen(), "All Systems");
   EXPECT_EQ(f.dxBarEdit1->text(), "");
   EXPECT_EQ(f.PanelText(1), "");
   EXPECT_EQ(f.GridKonsole->model()->rowCount(), 4);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <memory>
@@ -166,6 +167,9 @@ TEST_F(EntryCommands, YesDeletesTheEntryWithItsDetailsAndNothingElse) {
     f.popDelete->trigger();
     EXPECT_EQ(boxes_.questions, QStringList{c.question});
     EXPECT_EQ(Rows(c.tables.entry, "id", 1), 0);
+    // Committed: the file itself holds one entry and one file row fewer.
+    EXPECT_EQ(quilltest::RecordsOnDisk(folder_.file("quillrun.edb"), kPassword, c.tables.entry), 1);
+    EXPECT_EQ(quilltest::RecordsOnDisk(folder_.file("quillrun.edb"), kPassword, c.tables.files), 1);
     EXPECT_EQ(Rows(c.tables.pictures, "ID", 1), 0);
     EXPECT_EQ(Rows(c.tables.files, "id", 1), 0);
     EXPECT_EQ(Rows(c.tables.favourites, "ID", 1), 0);
@@ -239,14 +243,21 @@ TEST_F(EntryCommands, GoOnlineOpensOnlyWebAddresses) {
   EXPECT_EQ(urls.opened, (QStringList{"http://quillrun.example/files/1234", "https://varnhold.example/wfiles/77",
                                       "http://pellitor.example/cfiles/9"}));
 
-  // The Links tab hands the row's address to the desktop, and refuses a local file.
+  // The Links tab hands the row's address to the desktop, and refuses a local file; either
+  // failure is said in the status bar.
   TForm1& f = *form_;
   urls.opened.clear();
   Show(f.TabSheet5, f.GridLinks, 0);  // Home
   f.LinksGoOnlineClick();
+  EXPECT_EQ(f.statusBar()->currentMessage(), "");
+  urls.answer = false;  // no desktop handler
+  f.LinksGoOnlineClick();
+  EXPECT_EQ(f.statusBar()->currentMessage(), TForm1::kNoBrowser);
+  urls.answer = true;
   Show(f.TabSheet5, f.GridLinks, 1);  // Local
   f.LinksGoOnlineClick();
-  EXPECT_EQ(urls.opened, QStringList{"http://quillrun.example/"});
+  EXPECT_EQ(f.statusBar()->currentMessage(), QString(TForm1::kNoWebAddress) + "file:///etc/passwd");
+  EXPECT_EQ(urls.opened, (QStringList{"http://quillrun.example/", "http://quillrun.example/"}));
 
   // The grid pop-up offers Go Online only for a shipped entry.
   Show(f.TabSheet1, f.GridCheats, 0);  // Age of Empires, flag 0

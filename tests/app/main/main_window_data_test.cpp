@@ -8,9 +8,11 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <memory>
@@ -261,7 +263,8 @@ void DoubleClickRow(QTableView* grid, int row) {
 // entry table on that entry; without a hook, or on a row that is gone, nothing opens.
 TEST_F(MainWindowData, DoubleClickAndEnterOpenTheEditorOnTheRow) {
   TForm1& f = *form_;
-  DoubleClickRow(f.GridCheats, 1);  // no hook yet: nothing happens
+  DoubleClickRow(f.GridCheats, 1);  // no hook yet: nothing opens, and the status bar says so
+  EXPECT_EQ(f.statusBar()->currentMessage(), TForm1::kNoEntryEditor);
   std::vector<std::pair<int, int>> opened;
   std::vector<int> entryIds;
   f.OpenEditor = [&](int collection, int id) {
@@ -290,6 +293,85 @@ TEST_F(MainWindowData, DoubleClickAndEnterOpenTheEditorOnTheRow) {
   PressKey(f.GridCheats, Qt::Key_Enter);
   EXPECT_EQ(opened.size(), 3u);
   EXPECT_EQ(f.GridCheats->model()->rowCount(), 2);
+}
+
+// The detail strip follows the current row of the browse query: after a filter it shows the
+// row the filter lands on, after an empty result and a delete it shows nothing of the entry that
+// went.
+TEST_F(MainWindowData, DetailStripFollowsFilterEmptyResultAndDelete) {
+  TForm1& f = *form_;
+  const QString barrageUpdate = QString::fromStdString(DateToText(qc::Date{2007, 1, 10}.dayNumber()));
+  const QString caesarEdit = QString::fromStdString(DateToText(qc::Date{2007, 1, 20}.dayNumber()));
+  const auto strip = [&] {
+    QStringList cells;
+    for (int c = 0; c < 6; ++c) cells << f.DetailCell(f.DetailCheats, c);
+    return cells;
+  };
+  ClickRow(f.GridCheats, 1);  // Barrage
+  ASSERT_EQ(f.DetailCell(f.DetailCheats, 1), barrageUpdate);
+
+  f.dxBarEdit1->setText("caes");
+  f.FilterSearchClick();
+  EXPECT_EQ(f.GridCheats->model()->rowCount(), 1);
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 1), "NoUpdate");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), caesarEdit);
+
+  f.dxBarEdit1->setText("no such title");
+  f.FilterSearchClick();
+  EXPECT_EQ(f.GridCheats->model()->rowCount(), 0);
+  EXPECT_EQ(strip(), QStringList(6, QString()));
+
+  f.ClearSearchClick();
+  ASSERT_EQ(f.GridCheats->model()->rowCount(), 3);
+  ClickRow(f.GridCheats, 2);  // Caesar III
+  ASSERT_EQ(f.DetailCell(f.DetailCheats, 2), caesarEdit);
+  boxes_.answer = true;
+  f.DeleteClick();
+  ASSERT_EQ(boxes_.questions.size(), 1);
+  ASSERT_EQ(f.GridCheats->model()->rowCount(), 2);
+  // The query stands on the last row left, Barrage, and the strip shows it.
+  EXPECT_EQ(f.Catalogue().Cheatsql.FieldByName("Titel")->AsString(), "Barrage");
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 1), barrageUpdate);
+  EXPECT_EQ(f.DetailCell(f.DetailCheats, 2), "Noedit");
+}
+
+// The keys of a browse grid, on the three PC cheats: rows move as in a desktop list, Tab leaves
+// the grid, Ctrl+Tab and Ctrl+Shift+Tab change the tab.
+TEST_F(MainWindowData, GridKeys) {
+  TForm1& f = *form_;
+  f.activateWindow();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int from;  // current row before the key
+    int row;   // current row after it
+    bool gridKeepsFocus;
+    int tab;   // page shown after the key
+  } cases[] = {
+      {Qt::Key_Down, Qt::NoModifier, 0, 1, true, 0},          {Qt::Key_Up, Qt::NoModifier, 2, 1, true, 0},
+      {Qt::Key_End, Qt::NoModifier, 0, 2, true, 0},           {Qt::Key_Home, Qt::NoModifier, 2, 0, true, 0},
+      {Qt::Key_End, Qt::ControlModifier, 0, 2, true, 0},      {Qt::Key_Home, Qt::ControlModifier, 2, 0, true, 0},
+      {Qt::Key_PageDown, Qt::NoModifier, 0, 2, true, 0},      {Qt::Key_PageUp, Qt::NoModifier, 2, 0, true, 0},
+      {Qt::Key_Tab, Qt::NoModifier, 1, 1, false, 0},          {Qt::Key_Tab, Qt::ControlModifier, 1, 1, true, 1},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, 1, true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << " modifiers " << int(c.modifiers));
+    f.PageControl1->setCurrentIndex(0);
+    QApplication::processEvents();
+    f.GridCheats->setFocus();
+    f.GridCheats->setCurrentIndex(f.GridCheats->model()->index(c.from, 1));
+    ASSERT_EQ(QApplication::focusWidget(), f.GridCheats);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(f.GridCheats, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+    QApplication::sendEvent(f.GridCheats, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(f.GridCheats->currentIndex().row(), c.row);
+    EXPECT_EQ(f.Catalogue().Cheatsql.RecNo(), c.row + 1);
+    EXPECT_EQ(f.PageControl1->currentIndex(), c.tab);
+    if (c.tab == 0) EXPECT_EQ(QApplication::focusWidget() == f.GridCheats, c.gridKeepsFocus);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "app/support/AppTestSupport.h"
 #include "app/main/SessionLog.h"
 #include "app/main/MainWindow.h"
+#include "app/browse/DisplayOptions.h"
 #include "app/platform/TextFile.h"
 
 namespace {
@@ -139,9 +142,9 @@ TEST(MainWindow, EachDisplayOptionsRowAppliesOnItsOwn) {
 
   form.ApplyDisplayOptions([](int id) -> std::optional<quill::TOptionRow> {
     switch (id) {
-      case 1: return quill::TOptionRow{"Courier", 0x000000FF, 0};
+      case 1: return quill::TOptionRow{"DejaVu Sans Mono", 0x000000FF, 0};
       case 13: throw std::runtime_error("options row 13 is damaged");
-      case 14: return quill::TOptionRow{"Serif", 0x80000008, 0x00FFFF00};
+      case 14: return quill::TOptionRow{"DejaVu Serif", 0x80000008, 0x00FFFF00};
       case 26: return quill::TOptionRow{"", 0x00008000, 0x1FFFFFFF};
       default: return std::nullopt;  // row 25 is missing
     }
@@ -149,14 +152,48 @@ TEST(MainWindow, EachDisplayOptionsRowAppliesOnItsOwn) {
 
   EXPECT_EQ(boxes.errors, QStringList{"options row 13 is damaged"});
   EXPECT_TRUE(boxes.messages.isEmpty());
-  EXPECT_EQ(form.GridCheats->font().family(), "Courier");
+  EXPECT_EQ(form.GridCheats->font().family(), "DejaVu Sans Mono");
   EXPECT_EQ(form.GridCheats->palette().color(QPalette::Text), QColor(255, 0, 0));
-  EXPECT_EQ(form.TextCheats->font().family(), "Serif");
+  EXPECT_EQ(form.TextCheats->font().family(), "DejaVu Serif");
   EXPECT_EQ(form.TextCheats->palette().color(QPalette::Text), windowText);
   EXPECT_EQ(form.TextCheats->palette().color(QPalette::Base), QColor(0, 255, 255));
   EXPECT_EQ(form.TextWalk->palette(), walkBefore);
   EXPECT_EQ(form.TextOwn->palette().color(QPalette::Text), QColor(0, 128, 0));
   EXPECT_EQ(form.TextOwn->palette().color(QPalette::Base), ownBaseBefore);
+}
+
+QStringList& Warnings() {
+  static QStringList warnings;
+  return warnings;
+}
+
+// The entry text panes are fixed-pitch from the start; a face that is not installed falls back
+// to the system's fixed-pitch font in a pane (its general font in a grid) and says so once.
+TEST(MainWindow, TextPanesAreFixedPitchAndAMissingFaceFallsBackWithAWarning) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  quilltest::TempFolder folder;
+  TForm1 form(folder.path(), quill::TQuillSettings{}, nullptr);
+  const QString fixed = quill::FixedPitchFont().family();
+  for (const QWidget* pane : {form.TextCheats, form.TextWalk, form.TextOwn})
+    EXPECT_EQ(pane->font().family(), fixed) << pane->objectName().toStdString();
+
+  const QString missing = QStringLiteral("No Such Face 2007");
+  ASSERT_FALSE(QFontDatabase::hasFamily(missing));
+  Warnings().clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) Warnings() << text;
+  });
+  form.ApplyDisplayOptions([&](int id) -> std::optional<quill::TOptionRow> {
+    if (id == 1 || id == 25) return quill::TOptionRow{missing, 0x80000008, 0x80000005};
+    return std::nullopt;
+  });
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(form.TextWalk->font().family(), fixed);
+  EXPECT_EQ(form.GridCheats->font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+  ASSERT_EQ(Warnings().size(), 2) << Warnings().join(" / ").toStdString();
+  for (const QString& line : Warnings()) EXPECT_TRUE(line.contains(missing)) << line.toStdString();
+  EXPECT_TRUE(Warnings()[1].contains("TextWalk")) << Warnings()[1].toStdString();
 }
 
 }  // namespace
@@ -211,6 +248,35 @@ TEST(MainWindow, MenuBarHasEveryMenuAndInfoOpensTheInformationWindow) {
   EXPECT_EQ(title, " Quillrun 2007");
   EXPECT_EQ(group, " Info ");
   EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+// The status bar's panels grow with their text: long positions and counts are shown whole.
+TEST(MainWindow, StatusPanelsShowLongTextsWhole) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  quilltest::TempFolder folder;
+  TForm1 form(folder.path(), quill::TQuillSettings{}, nullptr);
+  form.show();
+  const struct {
+    int panel;
+    const char* text;
+  } cases[] = {
+      {0, "Cheat 20000 / 20000"},
+      {0, "Cheats found: 41000"},
+      {0, "Url  41000 / 41000"},
+      {1, "Warcraft III: The Frozen Throne - Reign of Chaos Expansion Pack"},
+      {2, "System: Gameboy Advance"},
+  };
+  for (const auto& c : cases) {
+    form.SetPanelText(c.panel, QString::fromLatin1(c.text));
+    QApplication::processEvents();
+    const QLabel* label = form.Panel(c.panel);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(QString::fromLatin1(c.text)))
+        << c.text;
+    EXPECT_GE(form.Panel(0)->width(), 110);
+    EXPECT_GE(form.Panel(1)->width(), 300);
+  }
+  form.close();
 }
 
 }  // namespace

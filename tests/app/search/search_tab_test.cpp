@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -186,6 +187,49 @@ TEST_F(SearchTabTest, ClickShowsEntryDoubleClickOrKeyOpensItAndGoneEntryGivesNot
   emit list_->cellDoubleClicked(1, 0);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_EQ(QString::fromLatin1(form_->Catalogue().cheat.FieldByName("Titel")->AsString().c_str()), firstTitle);
+}
+
+// The headings stay fixed above the results: row 0 holds them but is never shown as a row.
+TEST_F(SearchTabTest, HeadingStaysFixedAcrossSearches) {
+  SearchFor("age");
+  SearchFor("mario");
+  ASSERT_GT(list_->rowCount(), 2);
+  EXPECT_TRUE(list_->isRowHidden(0));
+  EXPECT_FALSE(list_->horizontalHeader()->isHidden());
+  EXPECT_EQ(list_->horizontalHeaderItem(0)->text(), "Title");
+  EXPECT_EQ(list_->horizontalHeaderItem(1)->text(), "System");
+  EXPECT_EQ(Cell(0, 0), "Title");
+  list_->setCurrentCell(1, 0);
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QApplication::sendEvent(list_, &up);
+  EXPECT_EQ(list_->currentRow(), 1);
+}
+
+// What is typed is what is searched for: a longer history item that begins with it is offered,
+// never filled in, and Enter searches for the typed text.
+TEST_F(SearchTabTest, TypedTextIsSearchedAsTyped) {
+  form_->activateWindow();
+  SearchFor("age +empires");
+  ASSERT_EQ(tab_->History().Items().value(0), "age +empires");
+  QLineEdit* edit = form_->ComboBox->lineEdit();
+  edit->clear();
+  edit->setFocus();
+  for (const QChar ch : QStringLiteral("age")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &release);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(form_->ComboBox->currentText(), "age");
+  EXPECT_FALSE(edit->hasSelectedText());
+  // Enter goes to whatever has the keyboard now (the offer's list when it is shown).
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : edit;
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(target, &enter);
+  QApplication::processEvents();
+  EXPECT_EQ(tab_->History().Items().value(0), "age");
+  EXPECT_EQ(form_->ComboBox->currentText(), "age");
 }
 
 // Saving on the search tab writes the shown result's text with the footer, named after its title.

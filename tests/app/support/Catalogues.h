@@ -7,12 +7,15 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/catalogue/CatalogueBuilder.h"
 #include "cli/catalogue/CatalogueText.h"
+#include "engine/EasyDatabase.h"
+#include "engine/ZovuDevir.h"
 
 namespace quilltest {
 
@@ -66,6 +69,26 @@ inline void WriteStarterCatalogue(const QString& folder, const std::string& pass
   qc::CatalogueWriter w(std::filesystem::path(QFile::encodeName(folder).toStdString()) / "quillrun.edb", password);
   qc::writeCatalogue(StarterData(), w);
   w.Commit();
+}
+
+// The records of a table as the file holds them now: a copy of the file is opened as a database
+// of its own, so nothing that waits in the program's memory is counted.
+inline int RecordsOnDisk(const QString& file, const std::string& password, const std::string& table) {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath(QStringLiteral("copy.edb"));
+  if (!QFile::copy(file, copy)) return -1;
+  TEasyDatabase db;
+  db.SetDatabaseName("on-disk-copy");
+  db.SetDatabaseFileName(QFile::encodeName(copy).toStdString());
+  db.SetPassword(password);
+  TZovuDevir t;
+  t.SetDatabaseName("on-disk-copy");
+  t.SetTableName(table);
+  t.Open();
+  const int records = t.RecordCount();
+  t.Close();
+  db.Close();
+  return records;
 }
 
 }  // namespace quilltest

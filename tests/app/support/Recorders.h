@@ -45,16 +45,17 @@ class PrintRecorder : public quill::ITextPrinter {
   quill::TPrintResult answer = quill::TPrintResult::Printed;
 };
 
-// Records the web addresses handed to the system.
+// Records the web addresses handed to the system; answers `answer` (false: no handler).
 class UrlRecorder : public quill::IUrlOpener {
  public:
   UrlRecorder() { quill::SetUrlOpeners(this); }
   ~UrlRecorder() override { quill::SetUrlOpeners(nullptr); }
   bool OpenUrl(const QUrl& url) override {
     opened << url.toString();
-    return true;
+    return answer;
   }
   QStringList opened;
+  bool answer = true;
 };
 
 }  // namespace quilltest
