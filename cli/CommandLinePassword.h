@@ -8,6 +8,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/ReadLimited.h"
+
+// A password line longer than this is no password: the file is refused.
+constexpr size_t kMaxPasswordFileLine = 4096;
+
 inline std::string CommandLinePassword(const std::string& passwordFile) {
   if (passwordFile.empty()) {
     const char* env = std::getenv("QUILLRUN_DB_PASSWORD");
@@ -15,8 +20,11 @@ inline std::string CommandLinePassword(const std::string& passwordFile) {
   }
   std::ifstream in(passwordFile, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read password file \"" + passwordFile + "\"");
-  std::string line;
-  std::getline(in, line);
+  bool tooLong = false;
+  std::string line = ReadFirstLineAtMost(in, kMaxPasswordFileLine, tooLong);
+  if (tooLong)
+    throw std::runtime_error("Password file \"" + passwordFile + "\" has a first line longer than " +
+                             std::to_string(kMaxPasswordFileLine) + " bytes");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

@@ -3,6 +3,7 @@
 #include "engine/EDataSet.h"
 
 #include "engine/platform/FormatSettings.h"
+#include "engine/platform/PlatformFile.h"
 #include "engine/tables/ETblCollation.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -623,20 +623,27 @@ void TField::SetAsBoolean(bool value) { SetValue(TVariant(value)); }
 int64_t TBlobField::BlobSize() const { return static_cast<int64_t>(AsString().size()); }
 
 void TBlobField::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EEngineError("TBlobField.LoadFromFile - cannot open file \"" + path + "\".");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EEngineError("TBlobField.LoadFromFile - cannot read file \"" + path + "\".");
+  if (!platform::FileExists(path)) throw EEngineError("TBlobField.LoadFromFile - cannot open file \"" + path + "\".");
+  // A BLOB value lives in one table file, which holds at most 2 GiB: a larger file is refused
+  // before it is read.
+  if (platform::FileSize(path) > tblformat::kMaxFileSize)
+    throw EEngineError("TBlobField.LoadFromFile - file \"" + path + "\" is larger than a BLOB can hold (" +
+                       std::to_string(tblformat::kMaxFileSize) + " bytes).");
+  std::string bytes;
+  if (!platform::ReadFileBytes(path, bytes))
+    throw EEngineError("TBlobField.LoadFromFile - cannot read file \"" + path + "\".");
   SetAsString(bytes);
 }
 
 void TBlobField::SaveToFile(const std::string& path) const {
-  std::string bytes = AsString();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw EEngineError("TBlobField.SaveToFile - cannot create file \"" + path + "\".");
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw EEngineError("TBlobField.SaveToFile - cannot write file \"" + path + "\".");
+  const std::string bytes = AsString();
+  if (platform::DirectoryExists(path))
+    throw EEngineError("TBlobField.SaveToFile - cannot create file \"" + path + "\".");
+  int error = 0;
+  if (!platform::WriteFileBytes(path, bytes, &error)) {
+    if (!platform::FileExists(path)) throw EEngineError("TBlobField.SaveToFile - cannot create file \"" + path + "\".");
+    throw EEngineError("TBlobField.SaveToFile - cannot write file \"" + path + "\".");
+  }
 }
 
 TField* TFields::operator[](int i) const {

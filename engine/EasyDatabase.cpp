@@ -2,10 +2,10 @@
 #include "engine/EasyDatabase.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 #include "engine/EDataSet.h"
 #include "engine/EasyStoreAccess.h"
+#include "engine/platform/PlatformFile.h"
 
 namespace {
 
@@ -16,11 +16,6 @@ bool IsMemoryName(const std::string& name) { return SameName(name, "MEMORY"); }
 bool IsDirectoryName(const std::string& name) {
   return name.find(':') != std::string::npos || name.find('\\') != std::string::npos ||
          name.find('/') != std::string::npos;
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string FolderOf(const std::string& file) {
@@ -436,9 +431,12 @@ void TEasyDatabase::Open() {
 
   TEasySessionGuard guard(session_);
   if (!databaseFileName_.empty()) {
+    // A pipe or device would block the open or read garbage: a container is a regular file.
+    if (!inMemory_ && platform::FileExists(databaseFileName_) && !platform::RegularFileExists(databaseFileName_))
+      throw EEngineError("TEasyDatabase.Open - \"" + databaseFileName_ + "\" is neither a regular file nor a folder.");
     // A missing container file is created empty (its tables then fail to open one by one).
     if (!inMemory_ && !easy_store::FileExists(databaseFileName_)) CreateDatabase();
-  } else if (IsDirectoryName(databaseName_) && !DirectoryExists(databaseName_)) {
+  } else if (IsDirectoryName(databaseName_) && !platform::DirectoryExists(databaseName_)) {
     throw EEngineError("TEasyDatabase.Open - Directory \"" + databaseName_ + "\" doesn't exist.");
   }
   manager_ = TEasyDatabaseManager::ConnectDatabase(this);
@@ -535,7 +533,7 @@ TEasyDatabaseManager* TEasyDatabaseManager::ConnectDatabase(TEasyDatabase* datab
   } else {
     kind = lkDirectory;
     location = database->DatabaseName();
-    if (!DirectoryExists(location))
+    if (!platform::DirectoryExists(location))
       throw EEngineError("TEasyDatabase.Open - Directory \"" + location + "\" doesn't exist.");
   }
 
@@ -609,7 +607,7 @@ void TEasyDatabaseManager::CreateDatabase(const std::string& fileName, const std
     if (Matches(*m, fileName) && !m->dataSets_.empty())
       throw EEngineError("TEasyDatabaseManager.CreateDatabase - Some datasets are connected.");
   const std::string folder = FolderOf(fileName);
-  if (!DirectoryExists(folder))
+  if (!platform::DirectoryExists(folder))
     throw EEngineError("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + fileName +
                        "\" as the directory \"" + folder + "\" does not exist");
   if (!easy_store::CreateContainer(fileName, password, mode))

@@ -13,6 +13,7 @@
 #include "engine/EasyTableHandles.h"
 #include "engine/sql/ETblSQLProcessor.h"
 #include "engine/storage/ESingleFileSystem.h"
+#include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblSearch.h"
 #include "engine/tables/ETblSearchTable.h"
@@ -37,29 +38,21 @@ std::string Quoted(const std::string& s) {
   return r + "\"";
 }
 
-// Windows-1252 <-> UTF-16 for wide string fields.
-const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
+// Windows-1252 <-> UTF-16 for wide string fields, by the code page's one table (the
+// collation's); a character the code page cannot hold is stored as "?".
 std::u16string Widen(const std::string& s) {
   std::u16string w;
-  for (unsigned char c : s) w.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+  w.reserve(s.size());
+  for (unsigned char c : s) w.push_back(collation::ToUnicode(c));
   return w;
 }
 
 std::string Narrow(const std::u16string& w) {
   std::string s;
+  s.reserve(w.size());
   for (char16_t c : w) {
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      s.push_back(static_cast<char>(c));
-      continue;
-    }
-    char out = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] == c) out = static_cast<char>(0x80 + k);
-    s.push_back(out);
+    const int b = collation::FromUnicode(c);
+    s.push_back(b < 0 ? '?' : static_cast<char>(b));
   }
   return s;
 }
@@ -1253,6 +1246,18 @@ void TEasyDataset::InternalPost() {
     }
     if (!ok) throw EEngineError("Error in TEasyDataSet.aaWriteBLOBValue - error while detecting physical position, tPos = " +
                                 std::to_string(b.RecordPosition));
+    // A data statement may give the record a new identifier.
+    if (allowIdWrite_ && cursor_->HasIdField) {
+      const TVariant& given = b.Values[static_cast<size_t>(cursor_->StoredFields)];
+      const int64_t wanted = given.IsNullOrEmpty() ? 0 : given.AsInt64();
+      if (wanted > INT32_MAX)
+        throw EEngineError("Error in TEasyDataSet.InternalPost - record identifier " + std::to_string(wanted) +
+                           " is out of range.");
+      if (wanted >= 1 && wanted != t->GetRecordID(image.data())) {
+        t->SetRecordID(image.data(), static_cast<int32_t>(wanted));
+        explicitId = true;
+      }
+    }
   }
   for (int32_t i = 0; i < cursor_->StoredFields; ++i) {
     const TFieldInfo& info = t->Field(i);

@@ -220,9 +220,11 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   TAbstractPlainFileSystem* TableStore(bool load);
   // Whether the dataset keeps its table in memory beside a folder or container store.
   bool InMemoryCopy() const;
-  // While set, the record identifier field can be written and an inserted record keeps the
-  // identifier written to it (the engine's own copy operations).
+  // While set, the record identifier field can be written and an inserted or edited record
+  // keeps the identifier written to it (the engine's own copy operations, and the data
+  // statements of a query that give an identifier).
   bool allowIdWrite_ = false;
+  friend class TEasyQuery;
 
   // Used by the table and query classes.
   std::string tableName_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "engine/EasyTable.h"
 #include "engine/platform/PlatformRandom.h"
@@ -296,7 +297,18 @@ void TEasyQuery::InternalOpen() {
     // Every execution settles the read-only flag: a single-table result is editable only on
     // request.
     queryReadOnly_ = !requestLive_ || !resultTable_.empty();
-    TEasyDataset::InternalOpen();
+    try {
+      TEasyDataset::InternalOpen();
+    } catch (const ETblException&) {
+      throw;
+    } catch (const EEngineError& e) {
+      // The FROM table cannot be opened (missing, locked, refused password): native error 4,
+      // as when the relational operators open a table.
+      if (std::string_view(e.what()).rfind("TEasyDataset.OpenTable", 0) != 0) throw;
+      throw ETblException(4, "Cannot open table '" + tableName_ + "'. DatabaseName = " + DatabaseName() +
+                                 ", DatabaseFileName = " + DatabaseFileName() +
+                                 ", InMemory = " + std::to_string(InMemory() ? 1 : 0) + ".");
+    }
   } catch (...) {
     if (!temporaryIndex_.empty()) ForgetTemporaryIndex(temporaryIndex_);
     temporaryIndex_.clear();

@@ -105,6 +105,30 @@ static TField* IdentifierField(TDataSet& t) {
   return last->DataType() == ftAutoInc ? last : nullptr;
 }
 
+// The numbered error of an identifier given to a record that another record (or, for UPDATE,
+// the record itself) already has: 2157 UPDATE, 2158 INSERT ... VALUES, 2159 INSERT ... SELECT.
+[[noreturn]] static void RaiseIdentifierInUse(int code, int64_t id) {
+  throw ETblException(code, "AutoInc uniqueness violation. Update or insert of duplicate AutoInc value (" +
+                                std::to_string(id) + ") failed ");
+}
+
+// Whether a record of the target table has the identifier; probe is a second dataset on the
+// target table, opened when first asked.
+static bool IdentifierInUse(TEasyQuery& q, TZovuDevir& probe, const std::string& table, const std::string& password,
+                            bool memory, const TField& id, int64_t value) {
+  if (!probe.Active()) SetUpTarget(q, probe, table, password, memory);
+  return probe.Locate(id.FieldName(), TVariant(value), 0);
+}
+
+// A fixed-size text field ends its text at a NUL byte: a value holding one would be stored cut
+// short, so it is refused.
+static void CheckStorableText(const TField& f, const TVariant& v, const char* statement) {
+  if (v.IsNullOrEmpty() || (f.DataType() != ftString && f.DataType() != ftWideString)) return;
+  if (v.AsString().find('\0') != std::string::npos)
+    throw EEngineError(std::string(statement) + " - the value for field '" + f.FieldName() +
+                       "' holds a NUL character, which a text field cannot store.");
+}
+
 // PRIMARY KEY (a, b): an index "PK_" + the first key field + a random number (another while that
 // name is taken), over the key fields, with option ixPrimary.
 static void AddPrimaryKey(const TEasyDDLTableManipulation& c, TIndexDefs& indexes) {
@@ -183,11 +207,13 @@ void TEasyQuery::RunInsert(const TEasySQLInsert& ins) {
                        std::to_string(ins.fields.empty() ? stored : static_cast<int>(ins.fields.size())) +
                        " fields.");
   std::vector<TField*> targets;
-  for (size_t i = 0; i < count; ++i) {
-    TField* f = ins.fields.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(ins.fields[i]);
-    if (f == id) throw EEngineError("TEasySQLInsert.Execute - the record identifier '" + f->FieldName() + "' is assigned by the engine.");
-    targets.push_back(f);
-  }
+  for (size_t i = 0; i < count; ++i)
+    targets.push_back(ins.fields.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(ins.fields[i]));
+  // An identifier the statement gives is the record's when no record has it yet (the last
+  // identifier then follows it); without one, or with NULL, the engine assigns the next.
+  const auto idAt = std::find(targets.begin(), targets.end(), id) - targets.begin();
+  const bool idGiven = id && static_cast<size_t>(idAt) < targets.size();
+  TZovuDevir probe;
   if (!ins.select) {
     std::vector<TETblValue> row;
     for (size_t i = 0; i < count; ++i) {
@@ -199,15 +225,26 @@ void TEasyQuery::RunInsert(const TEasySQLInsert& ins) {
   }
   for (const std::vector<TETblValue>& row : rowsToInsert) {
     std::vector<TVariant> values;
-    for (size_t i = 0; i < count; ++i) values.push_back(FieldValue(row[i], targets[i]->DataType()));
+    for (size_t i = 0; i < count; ++i) {
+      values.push_back(FieldValue(row[i], targets[i]->DataType()));
+      CheckStorableText(*targets[i], values.back(), "TEasySQLInsert.Execute");
+    }
+    if (idGiven && !values[static_cast<size_t>(idAt)].IsNull()) {
+      const int64_t given = values[static_cast<size_t>(idAt)].AsInt64();
+      if (IdentifierInUse(*this, probe, ins.tableName, ins.password, ins.memory, *id, given))
+        RaiseIdentifierInUse(ins.select ? 2159 : 2158, given);
+    }
     t.Insert();
+    t.allowIdWrite_ = idGiven;
     try {
       for (size_t i = 0; i < count; ++i) targets[i]->SetValue(values[i]);
       t.Post();
     } catch (...) {
       t.Cancel();
+      t.allowIdWrite_ = false;
       throw;
     }
+    t.allowIdWrite_ = false;
   }
 }
 
@@ -229,6 +266,7 @@ void TEasyQuery::RunUpdateOrDelete(const TEasySQLCommand& statement, bool update
   std::vector<std::unique_ptr<TETblBoundExpression>> sets;
   std::vector<TField*> targets;
   TField* id = IdentifierField(t);
+  TZovuDevir probe;
   if (update) {
     const auto& upd = static_cast<const TEasySQLUpdate&>(statement);
     for (size_t i = 0; i < upd.setFields.size(); ++i) {
@@ -253,23 +291,32 @@ void TEasyQuery::RunUpdateOrDelete(const TEasySQLCommand& statement, bool update
       continue;
     }
     std::vector<TVariant> values;
-    for (size_t i = 0; i < sets.size(); ++i) values.push_back(FieldValue(sets[i]->Evaluate(), targets[i]->DataType()));
-    t.Edit();
-    try {
-      for (size_t i = 0; i < sets.size(); ++i) {
-        if (targets[i] == id) {
-          if (values[i].IsNull() || values[i].AsInt64() != id->AsLargeInt())
-            throw EEngineError("TEasySQLUpdate.Execute - the record identifier '" + id->FieldName() +
-                               "' is assigned by the engine.");
-          continue;  // SET id = id changes nothing
-        }
-        targets[i]->SetValue(values[i]);
+    bool newId = false;
+    for (size_t i = 0; i < sets.size(); ++i) {
+      values.push_back(FieldValue(sets[i]->Evaluate(), targets[i]->DataType()));
+      CheckStorableText(*targets[i], values.back(), "TEasySQLUpdate.Execute");
+      if (targets[i] != id) continue;
+      // A new identifier must be free: one that a record has, this record's own included, is
+      // refused.
+      if (values[i].IsNull())
+        throw EEngineError("TEasySQLUpdate.Execute - the record identifier '" + id->FieldName() + "' cannot be NULL.");
+      if (IdentifierInUse(*this, probe, from.tableName, from.password, from.memory, *id, values[i].AsInt64())) {
+        rowsAffected_ = -1;
+        RaiseIdentifierInUse(2157, values[i].AsInt64());
       }
+      newId = true;
+    }
+    t.Edit();
+    t.allowIdWrite_ = newId;
+    try {
+      for (size_t i = 0; i < sets.size(); ++i) targets[i]->SetValue(values[i]);
       t.Post();
     } catch (...) {
       t.Cancel();
+      t.allowIdWrite_ = false;
       throw;
     }
+    t.allowIdWrite_ = false;
     rowsAffected_ = ++changed;
   }
 }

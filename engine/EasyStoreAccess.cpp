@@ -1,9 +1,9 @@
 // The database layer's seam to the stores. See EasyStoreAccess.h.
 #include "engine/EasyStoreAccess.h"
 
-#include <sys/stat.h>
 
 #include "engine/ETblExcept.h"
+#include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESingleFileSystem.h"
 
 namespace easy_store {
@@ -42,10 +42,7 @@ bool CreateContainer(const std::string& fileName, const std::string& password, T
   return TPFSManager::Instance().CreateDatabaseFile(fileName, password, mode, false);
 }
 
-bool FileExists(const std::string& fileName) {
-  struct stat st;
-  return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool FileExists(const std::string& fileName) { return platform::RegularFileExists(fileName); }
 
 bool StoreIsEncrypted(TAbstractPlainFileSystem* store) {
   auto* container = dynamic_cast<TESFSPlainFileSystem*>(store);

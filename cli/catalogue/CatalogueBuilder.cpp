@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/storage/ETblFileManage.h"
+#include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblTableFormat.h"
 
@@ -39,13 +40,9 @@ std::string to1252(std::string_view utf8, std::string_view what) {
 
 // Windows-1252 back to UTF-8, for reports.
 std::string toUtf8(std::string_view s) {
-  static constexpr char32_t kHigh[32] = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   std::string out;
   for (unsigned char c : s) {
-    char32_t cp = c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+    const char32_t cp = collation::ToUnicode(c);
     if (cp < 0x80) {
       out += char(cp);
     } else if (cp < 0x800) {
@@ -787,7 +784,9 @@ CheckReport checkCatalogue(const std::filesystem::path& file, const std::string&
     // Flags against detail rows, favourites against favorit.
     for (auto& [c, map] : entries) {
       const std::string tn(entryTableOf(c, 0));
-      for (auto& [id, f] : map) {
+      for (auto& [key, f] : map) {
+        // A plain copy for the lambda: clang before 16 cannot capture a structured binding.
+        const auto id = key;
         auto flagCheck = [&](const std::string& flag, bool has, const char* name, const char* what) {
           if ((flag == "Yes") != has) {
             problems.add(tn + " id " + std::to_string(id) + ": " + name + " is \"" + flag + "\" but the entry " +

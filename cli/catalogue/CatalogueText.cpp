@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/tables/ETblCollation.h"
+
 namespace quill::catalogue {
 
 namespace {
@@ -32,12 +34,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
-
-// The 32 code points 0x80..0x9F of Windows-1252; 0 where the code page has no character.
-constexpr char32_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::vector<FieldDef> entryFields(bool konsole) {
   std::vector<FieldDef> f = {
@@ -695,14 +691,11 @@ std::optional<std::string> utf8ToWindows1252(std::string_view s) {
       out += static_cast<char>(cp);
       continue;
     }
-    bool found = false;
-    for (int k = 0; k < 32 && !found; ++k) {
-      if (kHighControls[k] != 0 && kHighControls[k] == cp) {
-        out += static_cast<char>(0x80 + k);
-        found = true;
-      }
-    }
-    if (!found) return std::nullopt;
+    // The other characters of the code page, by its one table; control characters (U+0080 to
+    // U+009F among them, though the table holds five of them) are no catalogue text.
+    const int b = cp < 0xA0 || cp > 0xFFFF ? -1 : collation::FromUnicode(char16_t(cp));
+    if (b < 0) return std::nullopt;
+    out += static_cast<char>(b);
   }
   return out;
 }

@@ -1,6 +1,8 @@
 // Settings: the database password of the catalogue programs (see Settings.h).
 #include "cli/catalogue/Settings.h"
 
+#include "cli/ReadLimited.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -81,9 +83,14 @@ std::string databasePassword(const std::optional<std::filesystem::path>& iniFile
   }
   std::ifstream in(*iniFile, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read settings file \"" + iniFile->string() + "\"");
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto value = iniValue(text.str(), "database", "password");
+  // A settings file is a few lines; anything larger than this is not one.
+  constexpr size_t kMaxSettingsFile = 4u << 20;
+  bool tooLong = false;
+  const std::string text = ReadAtMost(in, kMaxSettingsFile, tooLong);
+  if (tooLong)
+    throw std::runtime_error("settings file \"" + iniFile->string() + "\" is larger than " +
+                             std::to_string(kMaxSettingsFile) + " bytes");
+  auto value = iniValue(text, "database", "password");
   if (!value || value->empty()) {
     throw std::runtime_error("settings file \"" + iniFile->string() +
                              "\" has no [database] password");

@@ -35,12 +35,15 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr char kUsage[] =
+    "usage: quillrun-catalogue --data DIR --out FILE [--ini FILE]\n"
+    "       quillrun-catalogue --synthetic small|full --seed N --out FILE [--ini FILE]\n"
+    "       quillrun-catalogue --check FILE [--ini FILE]\n"
+    "The password is taken from QUILLRUN_DB_PASSWORD or from [database] password of the ini file.\n";
+
 int usage(const std::string& why) {
   if (!why.empty()) std::cerr << "quillrun-catalogue: " << why << "\n";
-  std::cerr << "usage: quillrun-catalogue --data DIR --out FILE [--ini FILE]\n"
-               "       quillrun-catalogue --synthetic small|full --seed N --out FILE [--ini FILE]\n"
-               "       quillrun-catalogue --check FILE [--ini FILE]\n"
-               "The password is taken from QUILLRUN_DB_PASSWORD or from [database] password of the ini file.\n";
+  std::cerr << kUsage;
   return kExitUsage;
 }
 
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> opts;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return kExitOk;
+    }
     if (a != "--data" && a != "--out" && a != "--ini" && a != "--synthetic" && a != "--seed" && a != "--check") {
       return usage("unknown argument \"" + a + "\"");
     }

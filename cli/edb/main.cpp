@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/CommandLinePassword.h"
+#include "cli/ReadLimited.h"
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformFile.h"
@@ -37,11 +38,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr char kUsage[] =
+    "usage: quillrun-edb [--password-file F] info|ls|check FILE\n"
+    "       quillrun-edb [--password-file F] cat|rm FILE PATH\n"
+    "       quillrun-edb [--password-file F] [--page-size N] [--extent N] put FILE PATH\n"
+    "The password is taken from QUILLRUN_DB_PASSWORD or from the password file.\n";
+
 int Usage() {
-  std::cerr << "usage: quillrun-edb [--password-file F] info|ls|check FILE\n"
-               "       quillrun-edb [--password-file F] cat|rm FILE PATH\n"
-               "       quillrun-edb [--password-file F] [--page-size N] [--extent N] put FILE PATH\n"
-               "The password is taken from QUILLRUN_DB_PASSWORD or from the password file.\n";
+  std::cerr << kUsage;
   return kExitUsage;
 }
 
@@ -145,8 +149,14 @@ int Cat(const std::string& file, const std::string& path, const std::string& pas
 }
 
 int Put(const std::string& file, const std::string& path, const std::string& password) {
-  std::vector<char> content((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  if (content.size() > size_t(INT32_MAX)) throw Failure("Input is too large");
+  // Refused before anything changes: a name the container would cut or resolve.
+  if (!ESFSValidNewPath(path))
+    throw Failure("Invalid name '" + path + "': each part between separators must be 1 to " +
+                  std::to_string(kMaxItemNameLength) + " characters and not \".\" or \"..\"");
+  // A file in a container holds at most INT32_MAX bytes: no more is read.
+  bool tooLong = false;
+  const std::string content = ReadAtMost(std::cin, size_t(INT32_MAX), tooLong);
+  if (tooLong) throw Failure("Input is larger than a file in a container can hold (" + std::to_string(INT32_MAX) + " bytes)");
   auto fs = OpenForWriting(file, password, true);
   const size_t sep = path.find_last_of("\\/");
   if (sep != std::string::npos && sep > 0) fs->ForceDirectories(path.substr(0, sep));
@@ -187,6 +197,10 @@ int main(int argc, char** argv) {
   std::string passwordFile;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return kExitOk;
+    }
     if (a == "--password-file") {
       if (i + 1 >= argc) return Usage();
       passwordFile = argv[++i];
@@ -212,6 +226,9 @@ int main(int argc, char** argv) {
   try {
     password = CommandLinePassword(passwordFile);
     const std::string& file = args[1];
+    // A pipe or device in place of the container would block or read garbage.
+    if (platform::FileExists(file) && !platform::RegularFileExists(file))
+      throw Failure("'" + file + "' is not a regular file");
     int rc = kExitFailure;
     if (command == "info") rc = Info(file, password);
     if (command == "ls") rc = List(file, password);

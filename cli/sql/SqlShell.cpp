@@ -117,7 +117,7 @@ std::string IndexOptionsText(const TIndexDef& index) {
 }  // namespace
 
 TSqlShell::TSqlShell(const std::string& location, const std::string& password, std::ostream& out)
-    : database_(std::make_unique<TEasyDatabase>()), out_(out) {
+    : location_(location), database_(std::make_unique<TEasyDatabase>()), out_(out) {
   if (location == ":memory:") {
     // The engine's memory store keeps a table only while a dataset has it open, so each
     // statement would find the tables of the one before it gone. A private folder that is
@@ -135,6 +135,8 @@ TSqlShell::TSqlShell(const std::string& location, const std::string& password, s
     database_->SetDatabaseName(databaseName_);
   } else {
     databaseName_ = kDatabaseName;
+    std::error_code ignored;
+    missing_ = !std::filesystem::exists(location, ignored);
     database_->SetDatabaseName(databaseName_);
     database_->SetDatabaseFileName(location);
     database_->SetPassword(password);
@@ -154,7 +156,18 @@ TSqlShell::~TSqlShell() {
   }
 }
 
-void TSqlShell::Open() { database_->Open(); }
+void TSqlShell::Open() {
+  if (!missing_) database_->Open();
+}
+
+void TSqlShell::EnsureOpen(bool writes) {
+  if (database_->Connected()) return;
+  if (missing_ && !writes)
+    throw EEngineError("quillrun-sql - database \"" + location_ +
+                       "\" does not exist; a statement that only reads creates nothing.");
+  database_->Open();
+  missing_ = false;
+}
 
 void TSqlShell::FeedLine(const std::string& line) {
   if (pending_.empty() && Trim(line).rfind('.', 0) == 0) {
@@ -171,8 +184,9 @@ void TSqlShell::FeedLine(const std::string& line) {
 void TSqlShell::Finish() {
   std::string text;
   text.swap(pending_);
+  const bool terminated = scanner_.Complete();
   scanner_.Reset();
-  if (!Trim(text).empty()) RunSQL(text);
+  if (!Trim(text).empty()) RunSQL(text, terminated);
 }
 
 void TSqlShell::Discard() {
@@ -191,15 +205,15 @@ void TSqlShell::RunText(const std::string& text) {
   Finish();
 }
 
-void TSqlShell::RunSQL(const std::string& text) {
+void TSqlShell::RunSQL(const std::string& text, bool terminated) {
   // The parser tells each statement's kind and where it begins; a text that does not parse
-  // fails here, before any of its statements ran. A text of comments and ";" alone is nothing
-  // to run.
+  // fails here, before any of its statements ran. Comments alone (say, after the last
+  // statement) are nothing to run; a ";" with no statement before it is a blank command.
   TSQLStatements statements;
   try {
     statements = TEasySQLParser::ParseScript(text);
   } catch (const ETblException& e) {
-    if (e.NativeError() == 1001) return;
+    if (e.NativeError() == 1001 && !terminated) return;
     throw;
   }
   std::vector<size_t> starts;
@@ -220,6 +234,9 @@ void TSqlShell::RunSQL(const std::string& text) {
       query = statements.back()->kind == TSQLStatementKind::Query;
       i = statements.size();
     }
+    EnsureOpen(located ? statements[i]->kind != TSQLStatementKind::Query
+                       : std::any_of(statements.begin(), statements.end(),
+                                     [](const auto& s) { return s->kind != TSQLStatementKind::Query; }));
     TEasyQuery q;
     q.SetDatabaseName(databaseName_);
     q.SetSQLText(statementText);
@@ -235,6 +252,7 @@ void TSqlShell::RunSQL(const std::string& text) {
 }
 
 void TSqlShell::RunDotCommand(const std::string& line) {
+  EnsureOpen(false);
   std::string command, rest;
   SplitFirst(line, command, rest);
   if (command == ".tables" && rest.empty()) {

@@ -39,14 +39,16 @@ class TStatementScanner {
 
 class TSqlShell {
  public:
-  // location: a folder, a container file (created empty when missing) or ":memory:" (a
-  // private folder that lasts as long as the shell).
+  // location: a folder, a container file or ":memory:" (a private folder that lasts as long as
+  // the shell). A missing container file is created by the first statement that writes; a
+  // statement that only reads (a query, a dot-command) is refused on it and creates nothing.
   TSqlShell(const std::string& location, const std::string& password, std::ostream& out);
   ~TSqlShell();
   TSqlShell(const TSqlShell&) = delete;
   TSqlShell& operator=(const TSqlShell&) = delete;
 
-  // Connects to the location; raises the engine's error (wrong password, missing folder).
+  // Connects to the location (a missing container: when a statement first writes); raises the
+  // engine's error (wrong password, missing folder).
   void Open();
 
   // One input line (without its newline); runs what it completes.
@@ -61,15 +63,20 @@ class TSqlShell {
   void RunText(const std::string& text);
 
   // Runs a SQL text of one or more statements.
-  void RunSQL(const std::string& text);
+  // terminated: the text ended in ";" (a lone ";" is a blank command, native error 1001).
+  void RunSQL(const std::string& text, bool terminated);
   // Runs one dot-command line.
   void RunDotCommand(const std::string& line);
 
  private:
+  // Connects before a statement runs; writes tells whether it may change the database.
+  void EnsureOpen(bool writes);
   void ListTables();
   void ShowSchema(const std::string& table);
   void ShowFilter(const std::string& table, const std::string& filter);
 
+  std::string location_;
+  bool missing_ = false;  // a container file that does not exist yet
   std::string databaseName_;
   std::string scratchFolder_;  // the folder behind ":memory:", removed at the end
   std::unique_ptr<TEasyDatabase> database_;

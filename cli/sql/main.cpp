@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/CommandLinePassword.h"
+#include "cli/TerminalText.h"
 #include "cli/sql/LineEditor.h"
 #include "cli/sql/SqlShell.h"
 #include "engine/storage/ETblCipher.h"
@@ -34,11 +35,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr char kUsage[] =
+    "usage: quillrun-sql [--password-file F] [--raw] [-c TEXT]... DATABASE [SCRIPT]\n"
+    "DATABASE is a folder, a container file or :memory:. The password is taken from\n"
+    "QUILLRUN_DB_PASSWORD or from the password file. Text is read and written in the\n"
+    "terminal's encoding (UTF-8 or Windows-1252); --raw passes the stored bytes as they are.\n";
+
 int Usage(const std::string& problem) {
-  std::cerr << "quillrun-sql: " << problem << "\n"
-            << "usage: quillrun-sql [--password-file F] [-c TEXT]... DATABASE [SCRIPT]\n"
-               "DATABASE is a folder, a container file or :memory:. The password is taken from\n"
-               "QUILLRUN_DB_PASSWORD or from the password file.\n";
+  std::cerr << "quillrun-sql: " << problem << "\n" << kUsage;
   return kExitUsage;
 }
 
@@ -55,6 +59,12 @@ std::string ReadScript(const std::string& path) {
   return text.str();
 }
 
+// The terminal's encoding: text typed or given is converted to the engine's, and messages
+// back (set in main).
+bool g_utf8 = false;
+std::string FromTerminal(const std::string& text) { return g_utf8 ? Utf8ToWindows1252(text) : text; }
+std::string ToTerminal(const std::string& text) { return g_utf8 ? Windows1252ToUtf8(text) : text; }
+
 // The interactive session: each error is reported and the session goes on.
 int Interactive(sqlshell::TSqlShell& shell) {
   std::vector<std::string> history;
@@ -63,19 +73,19 @@ int Interactive(sqlshell::TSqlShell& shell) {
   while (sqlshell::ReadTerminalLine(STDIN_FILENO, STDOUT_FILENO, shell.Pending() ? "...> " : "sql> ", history,
                                     line)) {
     try {
-      shell.FeedLine(line);
+      shell.FeedLine(FromTerminal(line));
     } catch (const std::exception& e) {
       shell.Discard();
       failed = true;
       std::cout.flush();
-      std::cerr << e.what() << std::endl;
+      std::cerr << ToTerminal(e.what()) << std::endl;
     }
   }
   try {
     shell.Finish();
   } catch (const std::exception& e) {
     failed = true;
-    std::cerr << e.what() << std::endl;
+    std::cerr << ToTerminal(e.what()) << std::endl;
   }
   return failed ? kExitFailure : kExitOk;
 }
@@ -86,9 +96,16 @@ int main(int argc, char** argv) {
   std::string passwordFile;
   std::vector<std::string> commands;
   std::vector<std::string> positional;
+  bool raw = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--password-file" || a == "-c") {
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return kExitOk;
+    }
+    if (a == "--raw") {
+      raw = true;
+    } else if (a == "--password-file" || a == "-c") {
       if (i + 1 >= argc) return Usage(a + " needs a value");
       (a == "-c" ? commands.emplace_back() : passwordFile) = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
@@ -100,29 +117,32 @@ int main(int argc, char** argv) {
   if (positional.empty() || positional.size() > 2)
     return Usage(positional.empty() ? "no DATABASE given" : "too many arguments");
 
+  g_utf8 = !raw && TerminalIsUtf8();
+  TUtf8OutBuf utf8Out(std::cout.rdbuf());
+  std::ostream terminal(g_utf8 ? static_cast<std::streambuf*>(&utf8Out) : std::cout.rdbuf());
   std::string password;
   try {
     password = CommandLinePassword(passwordFile);
-    sqlshell::TSqlShell shell(positional[0], password, std::cout);
+    sqlshell::TSqlShell shell(positional[0], password, terminal);
     SecureWipe(password);
     shell.Open();
     int rc = kExitOk;
     if (!commands.empty() || positional.size() == 2) {
-      for (const std::string& text : commands) shell.RunText(text);
-      if (positional.size() == 2) shell.RunText(ReadScript(positional[1]));
+      for (const std::string& text : commands) shell.RunText(FromTerminal(text));
+      if (positional.size() == 2) shell.RunText(FromTerminal(ReadScript(positional[1])));
     } else if (isatty(STDIN_FILENO)) {
       rc = Interactive(shell);
     } else {
       std::string line;
-      while (std::getline(std::cin, line)) shell.FeedLine(line);
+      while (std::getline(std::cin, line)) shell.FeedLine(FromTerminal(line));
       shell.Finish();
     }
-    std::cout.flush();
+    terminal.flush();
     return rc;
   } catch (const std::exception& e) {
     SecureWipe(password);
-    std::cout.flush();
-    std::cerr << e.what() << "\n";
+    terminal.flush();
+    std::cerr << ToTerminal(e.what()) << "\n";
     return kExitFailure;
   }
 }

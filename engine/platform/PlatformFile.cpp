@@ -19,20 +19,24 @@ namespace platform {
 
 std::unique_ptr<TPlatformFile> TPlatformFile::Open(const std::string& path, const TOpenOptions& options,
                                                    int* error) {
-  int flags = (options.ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // Opened without blocking, so that a pipe or device in place of a file cannot hold the
+  // open up; only regular files are taken.
+  int flags = (options.ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   // A create takes the lock before cutting the file, so it never cuts a file someone holds.
   if (options.Create) flags |= O_CREAT;
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
-    if (error) *error = errno;
+    if (error) *error = errno == ENXIO ? EINVAL : errno;  // ENXIO: a pipe without a reader
     return nullptr;
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
-    if (error) *error = EISDIR;
+    if (error) *error = folder ? EISDIR : EINVAL;
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (flock(fd, (options.Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd);
@@ -152,6 +156,44 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RegularFileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, int* error) {
+  bytes.clear();
+  TOpenOptions options;
+  options.ReadOnly = true;
+  std::unique_ptr<TPlatformFile> file = TPlatformFile::Open(path, options, error);
+  if (!file) return false;
+  const int64_t size = file->Size();
+  if (size < 0) {
+    if (error) *error = file->LastError();
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  if (file->ReadAt(0, bytes.data(), size) != size) {
+    if (error) *error = file->LastError() != 0 ? file->LastError() : EIO;
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, int* error) {
+  TOpenOptions options;
+  options.Create = true;
+  std::unique_ptr<TPlatformFile> file = TPlatformFile::Open(path, options, error);
+  if (!file) return false;
+  const auto size = static_cast<int64_t>(bytes.size());
+  if (file->WriteAt(0, bytes.data(), size) != size) {
+    if (error) *error = file->LastError() != 0 ? file->LastError() : EIO;
+    return false;
+  }
+  return true;
 }
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -64,6 +64,7 @@ class TPlatformFile {
 // Path operations. Each answers success; none throws.
 bool FileExists(const std::string& path);       // a regular file (or anything but a folder)
 bool DirectoryExists(const std::string& path);
+bool RegularFileExists(const std::string& path);  // a regular file (not a folder, device or pipe)
 bool DeleteFile(const std::string& path);       // unlink
 bool RenameFile(const std::string& from, const std::string& to);  // rename, replacing nothing
 int64_t FileSize(const std::string& path);      // -1 when missing
@@ -93,6 +94,12 @@ int64_t VolumeFreeBytes(const std::string& path);
 
 // Free physical memory in bytes (MemAvailable of /proc/meminfo; sysconf as fallback).
 uint64_t FreePhysicalMemory();
+
+// Whole files through TPlatformFile, so that the fault hook sees them. ReadFileBytes answers
+// false when the file cannot be opened or read whole; WriteFileBytes creates (or empties) the
+// file and answers false when not every byte was written. error, when given, gets the errno.
+bool ReadFileBytes(const std::string& path, std::string& bytes, int* error = nullptr);
+bool WriteFileBytes(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 // Text of an errno value, for error messages.
 std::string ErrorText(int error);

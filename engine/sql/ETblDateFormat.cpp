@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/FormatSettings.h"
 #include "engine/sql/ETblSQLErrors.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <type_traits>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/FormatSettings.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/tables/ETblCollation.h"
@@ -688,13 +688,12 @@ TETblValue Evaluator::EvalSubQuery(Node& n) {
       if (n.kids.empty()) RaiseValueError(65);
       TETblRowSet& r = SubQueryRows(n, 58);
       const TETblValue x = Eval(*n.kids[0]);
-      // Looked up like a Locate on the first column: a NULL finds a NULL.
+      // Looked up like a Locate on the first column: a NULL key finds nothing (so NOT IN keeps
+      // it), and a NULL in the column matches no key.
       bool found = false;
-      if (r.ColumnCount() > 0) {
-        for (size_t row = 0; row < r.RowCount() && !found; ++row) {
-          const TETblCompareResult c = x.Compare(r.Value(row, 0));
-          found = c == TETblCompareResult::Equal || c == TETblCompareResult::BothNull;
-        }
+      if (r.ColumnCount() > 0 && !x.IsNull()) {
+        for (size_t row = 0; row < r.RowCount() && !found; ++row)
+          found = x.Compare(r.Value(row, 0)) == TETblCompareResult::Equal;
       }
       return TETblValue::Boolean(found != (s.op == Op::NotInSubQuery));
     }

@@ -6,6 +6,7 @@
 
 #include "engine/platform/FormatSettings.h"
 #include "engine/sql/ETblSQLErrors.h"
+#include "engine/tables/ETblCollation.h"
 
 namespace {
 
@@ -44,24 +45,14 @@ bool WellFormedNumber(std::string_view s) {
   return i == s.size();
 }
 
-// Windows-1252 text of a wide string: the 1252 byte of each character, "?" where it has none.
+// Windows-1252 text of a wide string: the 1252 byte of each character (the code page's own
+// table, in which every byte has its character), "?" where it has none.
 std::string Narrow(const std::u16string& wide) {
-  // The characters of the bytes 0x80 to 0x9F (0 where the byte is unassigned).
-  static constexpr char16_t k80[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   out.reserve(wide.size());
   for (char16_t c : wide) {
-    char byte = '?';
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      byte = static_cast<char>(c);
-    } else {
-      for (int i = 0; i < 32; ++i)
-        if (k80[i] == c && c != 0) byte = static_cast<char>(0x80 + i);
-    }
-    out += byte;
+    const int b = collation::FromUnicode(c);
+    out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;
 }

@@ -1,7 +1,7 @@
 // Numbered messages of the SQL lexer, parser and date formats; see ETblSQLErrors.h.
 #include "engine/sql/ETblSQLErrors.h"
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/sql/ETblLexer.h"
 
 namespace {

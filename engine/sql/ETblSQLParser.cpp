@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/sql/ETblSQLErrors.h"
 
 #define KW(word) sqlkw::Of(#word)

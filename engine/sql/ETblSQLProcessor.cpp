@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblSearchTable.h"
@@ -198,7 +198,16 @@ TSQLLiveSelect PlanLiveSelect(const TEasySQLSelect& s) {
     if (!o.tableName.empty() && !SameTextAscii(o.tableName, plan.alias) && !SameTextAscii(o.tableName, plan.tableName))
       throw ETblException(sqlexec::kOrderColumnNotFound,
                           "Column '" + o.tableName + "." + o.fieldName + "' from ORDER BY clause not found");
-    plan.orderBy.push_back({o.fieldName, o.descending});
+    // A name of the select list (an alias) orders by the column it names, before any field of
+    // the table by that name, as the computed path resolves it.
+    std::string field = o.fieldName;
+    if (o.tableName.empty())
+      for (size_t k = 0; k < plan.aliases.size(); ++k)
+        if (SameTextAscii(plan.aliases[k], o.fieldName)) {
+          field = plan.columns[k];
+          break;
+        }
+    plan.orderBy.push_back({field, o.descending});
   }
   return plan;
 }

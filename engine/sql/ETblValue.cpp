@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/FormatSettings.h"
 #include "engine/sql/ETblSQLErrors.h"
 #include "engine/tables/ETblCollation.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 
 class TIntegerArray {
  public:

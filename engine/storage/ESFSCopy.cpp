@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/storage/ESFSCheck.h"
 #include "engine/storage/ESingleFileSystem.h"
 

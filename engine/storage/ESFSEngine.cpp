@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/storage/ESFSPageFile.h"
 
 TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pages) : pages_(pages) {
@@ -25,6 +25,13 @@ TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pages) : pages_(pages) {
     throw EEngineError("TFreeSpaceManager.Create - PFSPageCount * FPageSize < FExtentCount!");
   if (int64_t(h.GAMPageCount) * gamExtents_ < extentCount_)
     throw EEngineError("TFreeSpaceManager.Create - GAMPageCount * FPageSize < FExtentCount!");
+  // The map pages come in step: a GAM page starts with every gamExtents_ / pfsExtents_ PFS
+  // pages (AddExtents), so a header that says otherwise would have extents added without the
+  // map bits for them.
+  const int64_t pfsPerGam = gamExtents_ / pfsExtents_;
+  if (h.GAMPageCount != (int64_t(h.PFSPageCount) + pfsPerGam - 1) / pfsPerGam)
+    throw EEngineError("TFreeSpaceManager.Create - GAMPageCount " + std::to_string(h.GAMPageCount) +
+                       " does not match PFSPageCount " + std::to_string(h.PFSPageCount) + "!");
   LoadPFS();
   LoadGAM();
   CountExtents();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/storage/ESFSEngine.h"
 #include "engine/storage/ESFSPageFile.h"
@@ -14,16 +15,10 @@ int32_t g_ESFSExtentPageCountSetting = 8;
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+constexpr auto& Put32 = byteorder::StoreU32;
+constexpr auto& Put64 = byteorder::StoreU64;
+constexpr auto& Get32 = byteorder::LoadU32;
+constexpr auto& Get64 = byteorder::LoadU64;
 
 bool AllZero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -55,6 +50,25 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 std::string CutName(const std::string& name) {
   return name.size() > kMaxItemNameLength ? name.substr(0, kMaxItemNameLength) : name;
 }
+
+}  // namespace
+
+bool ESFSValidNewPath(const std::string& path, bool folder) {
+  size_t begin = !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+  size_t end = path.size();
+  if (folder && end > begin && IsSeparator(path[end - 1])) --end;
+  if (begin >= end) return false;
+  while (begin <= end) {
+    size_t sep = begin;
+    while (sep < end && !IsSeparator(path[sep])) ++sep;
+    const std::string part = path.substr(begin, sep - begin);
+    if (part.empty() || part == "." || part == ".." || part.size() > kMaxItemNameLength) return false;
+    begin = sep + 1;
+  }
+  return true;
+}
+
+namespace {
 
 bool MaskCharEquals(unsigned char m, unsigned char c) {
   if (m == c) return true;
@@ -371,7 +385,8 @@ int32_t TDIRManager::FindItem(const std::string& path) const {
       item = item < 0 ? -1 : array_.ReadItem(item).ParentID;
       continue;
     }
-    const int32_t child = array_.FindChild(item, CutName(part));
+    if (part.size() > kMaxItemNameLength) return -3;  // no stored name is that long
+    const int32_t child = array_.FindChild(item, part);
     if (child < 0) return -3;
     item = child;
   }
@@ -391,7 +406,7 @@ void TDIRManager::SplitPath(const std::string& path, std::string& folder, std::s
 }
 
 int32_t TDIRManager::CreateItem(const std::string& path, const std::string& password) {
-  if (path == "\\" || path == "/") return -1;
+  if (!ESFSValidNewPath(path)) return -1;
   std::string folder, name;
   bool sep;
   SplitPath(path, folder, name, sep);
@@ -454,6 +469,7 @@ bool TDIRManager::RenameItem(const std::string& oldPath, const std::string& newP
   const int32_t existing = FindItem(newPath);
   if (existing >= 0 && existing != oldNo) return false;
   if (existing == -1 || existing == -2) return false;  // the root or a malformed path
+  if (!ESFSValidNewPath(newPath)) return false;
   std::string folder, name;
   bool sep;
   SplitPath(newPath, folder, name, sep);
@@ -487,6 +503,7 @@ bool TDIRManager::CreateDir(const std::string& path) {
   const int32_t found = FindItem(path);
   if (found >= 0) return (array_.ReadItem(found).Attributes & kFileAttributeDirectory) != 0;
   if (found == -1) return true;
+  if (!ESFSValidNewPath(path, true)) return false;
   std::string folder, name;
   bool sep;
   SplitPath(path, folder, name, sep);
@@ -508,6 +525,9 @@ bool TDIRManager::CreateDir(const std::string& path) {
 }
 
 bool TDIRManager::ForceDirectories(const std::string& path) {
+  // Checked whole first, so that a bad part further on leaves no folder made before it.
+  if (path != "\\" && path != "/" && !ESFSValidNewPath(path, true))
+    throw EEngineError("TDIRManager.ForceDirectories - ForceDirectories error!");
   std::string prefix;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || IsSeparator(path[i])) {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/storage/ESFSArrays.h"
 
 class TPageFileManager;
@@ -28,6 +28,12 @@ class TFreeSpaceManager;
 
 constexpr int32_t kFileAttributeDirectory = 16;
 constexpr size_t kMaxItemNameLength = 259;
+
+// Whether a path may name a new file or folder: every part between separators ('\\' or '/')
+// is a name of 1 to kMaxItemNameLength characters other than "." and "..", with one separator
+// allowed at the start (and, for a folder, at the end). A name the directory would have to cut
+// or resolve is refused rather than rewritten.
+bool ESFSValidNewPath(const std::string& path, bool folder = false);
 
 // The engine-wide extent page count setting: a directory longer than this many pages takes new
 // pages on whole extents. The store layer sets it from the database file mode (8 on open).

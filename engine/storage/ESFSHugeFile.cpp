@@ -6,7 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
+#include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformFaults.h"
 #include "engine/platform/PlatformFile.h"
 
@@ -14,16 +15,8 @@ namespace {
 
 constexpr char kContainerSignature[] = "AASFSSGN";
 
-void PutInt64(uint8_t* out, int64_t value) {
-  const auto v = static_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int64_t GetInt64(const uint8_t* in) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(in[i]) << (8 * i);
-  return static_cast<int64_t>(v);
-}
+constexpr auto& PutInt64 = byteorder::StoreI64;
+constexpr auto& GetInt64 = byteorder::LoadI64;
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
+#include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSHugeFile.h"
 #include "engine/storage/ESFSPageCache.h"
@@ -13,13 +14,9 @@
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
+constexpr auto& Put32 = byteorder::StoreU32;
+constexpr auto& Get32 = byteorder::LoadU32;
+constexpr auto& GetI32 = byteorder::LoadI32;
 
 const char kHeaderCorrupted[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
@@ -328,22 +325,22 @@ void TPageFileManager::Remember(int32_t pageNo, const TPageHeader& header, const
 bool TPageFileManager::CheckPage(uint8_t* raw, int64_t got, int32_t size, bool skipDecrypt, const std::string* key,
                                  TPageHeader& header) {
   if (got < int64_t(TPageHeader::kEncodedLength)) {
-    lastError_ = -7;
+    lastError_ = esfsHeaderShortRead;
     return false;
   }
   header = TPageHeader::DecodeFrom(raw);
   if (size == 0) return true;
   if (got < int64_t(TPageHeader::kEncodedLength) + size) {
-    lastError_ = -9;
+    lastError_ = esfsDataShortRead;
     return false;
   }
   uint8_t* data = raw + TPageHeader::kEncodedLength;
   if (PageChecksum(header.ChecksumType, data, static_cast<size_t>(size)) != header.Checksum) {
-    lastError_ = -11;
+    lastError_ = esfsChecksum;
     return false;
   }
   if (!skipDecrypt && !DecodeBuffer(data, static_cast<size_t>(size), key, header.EncryptionType)) {
-    lastError_ = -12;
+    lastError_ = esfsDecrypt;
     return false;
   }
   return true;
@@ -359,7 +356,7 @@ int64_t TPageFileManager::ReadPagesData(const int32_t* pages, int32_t n, const s
   int32_t i = 0;
   while (i < n && done < count) {
     if (pages[i] < 1) {  // page 0 is the container header, never a page of data
-      lastError_ = -7;
+      lastError_ = esfsHeaderShortRead;
       return done;
     }
     if (const uint8_t* cached = CachedData(pages[i], key, nullptr)) {
@@ -433,7 +430,7 @@ bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std:
   if (keep) writePlain_.assign(record.Data, record.Data + size);
   if (size > 0) {
     if (!EncodeBuffer(record.Data, static_cast<size_t>(size), key, record.Header.EncryptionType)) {
-      lastError_ = -13;
+      lastError_ = esfsEncrypt;
       return false;
     }
     record.Header.Checksum = PageChecksum(record.Header.ChecksumType, record.Data, static_cast<size_t>(size));
@@ -445,11 +442,11 @@ bool TPageFileManager::WritePage(TPageRecord& record, int32_t pageNo, const std:
   const int64_t put =
       (pageNo < 1 || readOnly_) ? 0 : Transfer(int64_t(pageNo) * header_.PageSize, raw.data(), int64_t(raw.size()), true);
   if (put < int64_t(TPageHeader::kEncodedLength)) {
-    lastError_ = -8;
+    lastError_ = esfsHeaderShortWrite;
     return false;
   }
   if (put < int64_t(raw.size())) {
-    lastError_ = -10;
+    lastError_ = esfsDataShortWrite;
     return false;
   }
   if (keep) Remember(pageNo, record.Header, writePlain_.data(), key);

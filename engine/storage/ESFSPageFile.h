@@ -8,7 +8,7 @@
 // TPageFileManager owns the stream, the in-memory copy of the header (the truth while the
 // container is open; SaveHeader writes it through), the container key and the last page error.
 // Page reads and writes never raise on input/output failures: they answer false and leave one of
-// the codes -7 .. -13 in LastError().
+// one of the codes esfsHeaderShortRead (-7) .. esfsEncrypt (-13) in LastError().
 #pragma once
 
 #include <array>
@@ -20,6 +20,22 @@
 class TESFSHugeFile;
 class TEngineCipher;
 class TESFSPageCache;
+
+// Error codes of page and file operations: the page layer sets -7 .. -13, the container above
+// it the others (ESingleFileSystem.h).
+enum TESFSError : int32_t {
+  esfsOk = 0,
+  esfsNotFound = -1,
+  esfsHeaderShortRead = -7,
+  esfsHeaderShortWrite = -8,
+  esfsDataShortRead = -9,
+  esfsDataShortWrite = -10,
+  esfsChecksum = -11,
+  esfsDecrypt = -12,
+  esfsEncrypt = -13,
+  esfsFileIsOpen = -16,
+  esfsNoSpace = -17,
+};
 
 // ---------------------------------------------------------------------------------------------
 // Stored layouts
@@ -181,7 +197,8 @@ class TPageFileManager {
   std::vector<uint8_t> writePlain_;  // the data of a page being written, before encryption
   std::unique_ptr<TESFSPageCache> cache_;
   // Checks a page as it came from the stream (got bytes at raw: its header, then size data bytes)
-  // and decrypts the data in place unless skipDecrypt; false with LastError -7, -9, -11 or -12.
+  // and decrypts the data in place unless skipDecrypt; false with LastError esfsHeaderShortRead,
+  // esfsDataShortRead, esfsChecksum or esfsDecrypt.
   bool CheckPage(uint8_t* raw, int64_t got, int32_t size, bool skipDecrypt, const std::string* key,
                  TPageHeader& header);
   // The cached page when it may serve a read under key, else nullptr.

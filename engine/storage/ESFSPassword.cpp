@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformRandom.h"
 #include "engine/storage/ETblCipher.h"
 

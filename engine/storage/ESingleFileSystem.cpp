@@ -5,9 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSEngine.h"
+#include "engine/storage/ESFSPassword.h"
 #include "engine/storage/ETblCipher.h"
 
 namespace {
@@ -37,6 +38,9 @@ TESingleFileSystem::TESingleFileSystem(const std::string& fileName, int64_t part
   } wipe{password};
 
   if (inMemory && openMode == kESFSModeCreate && platform::FileExists(fileName)) openMode = kESFSModeReadWrite;
+  // Refused before the file is made, so that a failed create leaves nothing behind.
+  if (openMode == kESFSModeCreate && password.size() > kMaxPasswordLength)
+    throw EEngineError("Password length should be shorter then " + std::to_string(kMaxPasswordLength));
   if (openMode != kESFSModeCreate && !CheckPassword(fileName, password)) throw EEngineError(InvalidPassword(fileName));
 
   pageFile_ = std::make_unique<TPageFileManager>(fileName, partSize, extentPageCount, pageSize, inMemory, password,
@@ -97,6 +101,10 @@ const std::string& TESingleFileSystem::KeyFor(const TUserFileHandle& h) const { 
 int32_t TESingleFileSystem::FileCreate(const std::string& name, const std::string& filePassword) {
   lastError_ = 0;
   if (RefuseWrite()) return lastError_;
+  if (!ESFSValidNewPath(name)) {
+    lastError_ = esfsNotFound;
+    return esfsNotFound;
+  }
   const int32_t existing = dir_->FindItem(name);
   if (existing >= 0) {
     if (dir_->OpenCount(existing) > 0 || !FileDelete(name)) {

@@ -28,6 +28,8 @@
 
 class TFreeSpaceManager;
 
+// The error codes (TESFSError) are the page layer's, ESFSPageFile.h.
+
 // Open modes of a container and of a file inside it.
 constexpr uint32_t kESFSModeCreate = 0xFFFF;
 constexpr uint32_t kESFSModeRead = 0;
@@ -36,21 +38,6 @@ constexpr uint32_t kESFSModeReadWrite = 2;
 constexpr uint32_t kESFSShareExclusive = 0x10;
 constexpr uint32_t kESFSShareDenyWrite = 0x20;
 constexpr uint32_t kESFSShareDenyNone = 0x40;
-
-// Error codes of page and file operations.
-enum TESFSError : int32_t {
-  esfsOk = 0,
-  esfsNotFound = -1,
-  esfsHeaderShortRead = -7,
-  esfsHeaderShortWrite = -8,
-  esfsDataShortRead = -9,
-  esfsDataShortWrite = -10,
-  esfsChecksum = -11,
-  esfsDecrypt = -12,
-  esfsEncrypt = -13,
-  esfsFileIsOpen = -16,
-  esfsNoSpace = -17,
-};
 
 // One open file.
 struct TUserFileHandle {

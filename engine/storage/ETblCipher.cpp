@@ -1,6 +1,8 @@
 // The engine cipher and checksums; see ETblCipher.h.
 #include "engine/storage/ETblCipher.h"
 
+#include "engine/platform/PlatformByteOrder.h"
+
 #include <cryptopp/rijndael.h>
 #include <cryptopp/ripemd.h>
 #include <libdeflate.h>
@@ -223,8 +225,7 @@ uint32_t Xor32(const void* data, size_t size) {
     x = static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
   }
   for (; i + 4 <= size; i += 4)
-    x ^= static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 | static_cast<uint32_t>(p[i + 2]) << 16 |
-         static_cast<uint32_t>(p[i + 3]) << 24;
+    x ^= byteorder::LoadU32(p + i);
   return x;
 }
 

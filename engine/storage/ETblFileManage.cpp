@@ -6,7 +6,7 @@
 #include <climits>
 #include <new>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformFaults.h"
 #include "engine/platform/PlatformFile.h"
 

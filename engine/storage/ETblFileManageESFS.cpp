@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSFileCtrl.h"
 #include "engine/storage/ESingleFileSystem.h"

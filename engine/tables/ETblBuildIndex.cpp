@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
+#include "engine/platform/PlatformByteOrder.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformRandom.h"
 #include "engine/tables/ETblCollation.h"
@@ -54,7 +55,7 @@ bool IsStringType(int type) { return type == ftString || type == ftWideString; }
 std::u16string WideOf(const uint8_t* p, int32_t size) {
   std::u16string s;
   for (int32_t i = 0; i + 1 < size; i += 2) {
-    char16_t c = char16_t(p[i] | p[i + 1] << 8);
+    char16_t c = char16_t(byteorder::LoadU16(p + i));
     if (c == 0) break;
     s.push_back(c);
   }
@@ -69,9 +70,7 @@ std::string_view TextOf(const uint8_t* p, int32_t size) {
 
 template <typename T>
 T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return byteorder::Load<T>(p);
 }
 
 template <typename T>

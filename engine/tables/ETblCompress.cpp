@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 
 void CheckCompressionMode(int mode) {
   if (mode == 0 || mode == 1) return;

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/platform/PlatformClock.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/platform/PlatformRandom.h"
+#include "engine/storage/ESFSFileCtrl.h"
 #include "engine/storage/ETblCipher.h"
 #include "engine/tables/ETblCompress.h"
 
@@ -53,6 +54,13 @@ void CheckNewName(const std::string& name, bool isIndex) {
     throw EEngineError("Index name cannot be not blank. Please set non-blank index name.");
   if (name.find_first_of(".[]") != std::string::npos || Trim(name) != name)
     throw EEngineError(std::string("Invalid ") + what + " name " + Quoted(name) + ". " + kInvalidNameHint);
+}
+
+// A table name makes the names of its files: one that a store would cut or resolve ("..\x",
+// "a//b", more than 255 characters) is refused, so that no table lands under another name.
+void CheckTableName(const std::string& name, const char* operation) {
+  if (name.size() > 255 || !ESFSValidNewPath(name + ".dat"))
+    throw EEngineError(std::string("Error in TEasyDataManager.") + operation + " - invalid table name " + Quoted(name) + ".");
 }
 
 // What TBlobHeaderRec::Decode reads and checks, without copying the check string: run on every
@@ -193,24 +201,25 @@ void TEasyDataManager::FreeTable() {
 // ---------------------------------------------------------------------------------------------
 // Structure
 
-void TEasyDataManager::ComputeLayout() {
+void TEasyDataManager::ComputeLayout(const char* operation) {
+  const std::string tooLarge = std::string("Error in TEasyDataManager.") + operation + " - table " + Quoted(tableName_) +
+                               " has a record larger than " + std::to_string(tblformat::kMaxRecordSize) + " bytes.";
   int64_t offset = 0;
   blobFieldCount_ = 0;
   for (auto& f : fields_) {
     f.Offset = int32_t(offset);
     f.BlobIndex = IsBlobType(f.Type) ? blobFieldCount_++ : -1;
     offset += f.Size;
-    if (offset > kMaxFileSize)
-      throw EEngineError("Error in TEasyDataManager.OpenTable - table " + Quoted(tableName_) +
-                         " has a record larger than 2147483647 bytes.");
+    if (offset > tblformat::kMaxRecordSize) throw EEngineError(tooLarge);
   }
   nullMapSize_ = header_.Version < 1.24 ? 8 : tblformat::NullMapSize(int32_t(fields_.size()));
   int64_t record = offset + tblformat::TrailerSize(nullMapSize_);
   bool old = OldLayout();
   int64_t headerSize = TTableHeader::EncodedLength(old) + int64_t(fields_.size()) * TFieldHeaderRec::EncodedLength(old);
-  if (record > kMaxFileSize || headerSize > kMaxFileSize)
-    throw EEngineError("Error in TEasyDataManager.OpenTable - table " + Quoted(tableName_) +
-                       " has a record larger than 2147483647 bytes.");
+  if (record > tblformat::kMaxRecordSize) throw EEngineError(tooLarge);
+  if (headerSize > kMaxFileSize)
+    throw EEngineError("Error in TEasyDataManager." + std::string(operation) + " - table " + Quoted(tableName_) +
+                       " has a header larger than 2147483647 bytes.");
   dataSize_ = int32_t(offset);
   recordSize_ = int32_t(record);
   headerSize_ = int32_t(headerSize);
@@ -254,7 +263,7 @@ void TEasyDataManager::ReadTableHeader() {
       throw EEngineError(damaged + " (invalid field header " + std::to_string(i) + ").");
     fields_.push_back(TFieldInfo{rec.FieldName, rec.FieldType, rec.FieldSize, rec.Required != 0, 0, -1});
   }
-  ComputeLayout();
+  ComputeLayout("OpenTable");
   int64_t expected = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
   if (expected > size) throw EEngineError(damaged + " (it holds fewer records than its header counts).");
   CheckCompressionMode(header_.CompressionMode);
@@ -314,6 +323,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
                                    const std::vector<TTableIndexDef>& indexDefs, const TTableCreateParams& params) {
   Guard g(lock_);
   if (active_) throw EEngineError("Error in TEasyDataManager.CreateTable - table is open.");
+  CheckTableName(tableName_, "CreateTable");
   for (const auto& f : fieldDefs) CheckNewName(f.Name, false);
   for (const auto& i : indexDefs) CheckNewName(i.Name, true);
   CheckCompressionMode(params.CompressionMode);
@@ -359,7 +369,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
     }
   }
   header_.FieldCount = int32_t(fields_.size());
-  ComputeLayout();
+  ComputeLayout("CreateTable");
 
   readOnly_ = false;
   password_ = params.Password;
@@ -515,6 +525,7 @@ void TEasyDataManager::DeleteTable() {
 void TEasyDataManager::RenameTable(const std::string& newName) {
   Guard g(lock_);
   if (active_) throw EEngineError("Error in TEasyDataManager.RenameTable - table is opened.");
+  CheckTableName(newName, "RenameTable");
   for (const char* ext : {".bdf", ".bif", ".idx", ".dat"}) {
     std::string from = FileName(ext), to = newName + ext;
     if (!store_->FileExists(from)) continue;

@@ -271,7 +271,9 @@ class TEasyDataManager {
   void CheckFileLimit(int64_t size, const char* op) const;
 
   // structure
-  void ComputeLayout();
+  // Field offsets, record and header sizes; raises (naming the operation) for a record above
+  // tblformat::kMaxRecordSize.
+  void ComputeLayout(const char* operation);
   void ReadTableHeader();
   void WriteHeaders();
   bool OldLayout() const { return header_.Version < 4.49; }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblLike.h"
 #include "engine/tables/ETblTableFormat.h"

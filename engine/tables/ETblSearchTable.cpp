@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/ETblExcept.h"
+#include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
 #include "engine/tables/ETblTableFormat.h"
@@ -16,20 +16,11 @@ namespace {
 
 using namespace tblformat;
 
-int64_t GetI64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return int64_t(v);
-}
-void PutI64(uint8_t* p, int64_t value) {
-  const uint64_t v = uint64_t(value);
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-int16_t GetI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
+constexpr auto& GetI64 = byteorder::LoadI64;
+constexpr auto& PutI64 = byteorder::StoreI64;
+constexpr auto& GetI16 = byteorder::LoadI16;
+constexpr auto& GetU16 = byteorder::LoadU16;
+constexpr auto& PutU16 = byteorder::StoreU16;
 
 TIndexCompareOp IndexOp(TSearchCompare op) {
   switch (op) {
@@ -100,13 +91,13 @@ bool TSearchTableRecord::GetValue(const TSearchField& field, TSearchValue& value
     case ftWideString:
       value.Wide.clear();
       for (int32_t k = 0; k + 1 < info.Size; k += 2) {
-        const char16_t c = char16_t(p[k] | p[k + 1] << 8);
+        const char16_t c = char16_t(GetU16(p + k));
         if (c == 0) break;
         value.Wide.push_back(c);
       }
       return true;
     case ftSmallint: value.Integer = GetI16(p); return true;
-    case ftWord: value.Integer = uint16_t(p[0] | p[1] << 8); return true;
+    case ftWord: value.Integer = GetU16(p); return true;
     case ftBoolean: value.Integer = p[0] != 0; return true;
     case ftInteger:
     case ftAutoInc:

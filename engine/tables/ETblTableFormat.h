@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/PlatformByteOrder.h"
+
 namespace tblformat {
 
 // Field type codes as stored in a field header.
@@ -46,31 +48,16 @@ constexpr uint8_t kIDFieldModeAutoInc = 0xF0;
 constexpr uint8_t kIDFieldModeImplicit = 0xFC;
 // Record positions, sizes and offsets are signed 32-bit in the files.
 constexpr int64_t kMaxFileSize = 0x7FFFFFFF;
+// The largest record a table may have (all field slots with the null map and identifier): far
+// above any real table, and low enough that a field size read from a damaged or hostile file
+// cannot make the engine allocate or write gigabytes. Checked at create and at open.
+constexpr int64_t kMaxRecordSize = 1 << 20;
 
-// Little-endian helpers over byte buffers.
-inline int32_t GetI32(const uint8_t* p) {
-  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  return int32_t(v);
-}
-inline void PutI32(uint8_t* p, int32_t value) {
-  uint32_t v = uint32_t(value);
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-inline double GetF64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
-}
-inline void PutF64(uint8_t* p, double value) {
-  uint64_t v;
-  std::memcpy(&v, &value, 8);
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+// The files' little-endian fields (PlatformByteOrder.h).
+inline constexpr auto& GetI32 = byteorder::LoadI32;
+inline constexpr auto& PutI32 = byteorder::StoreI32;
+inline constexpr auto& GetF64 = byteorder::LoadF64;
+inline constexpr auto& PutF64 = byteorder::StoreF64;
 // A length-prefixed name in a field of width bytes (at most width - 1 characters).
 void PutName(uint8_t* p, int width, const std::string& name);
 bool GetName(const uint8_t* p, int width, std::string& name);

@@ -5,8 +5,9 @@
 // the program on the same database (the first error ends a run, so each error case is a run of
 // its own). The expected output of a run is what the program wrote on standard output, then
 // each line it wrote on standard error prefixed by "! ", then "! status N" when it did not end
-// with status 0. With QUILL_GOLDEN_UPDATE=1 in the environment the .out files are rewritten
-// from what the program wrote (for review before they are kept).
+// with status 0; the database folder, where a message names it, reads "<db>". With
+// QUILL_GOLDEN_UPDATE=1 in the environment the .out files are rewritten from what the program
+// wrote (for review before they are kept).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -84,6 +85,9 @@ class SqlGoldenTest : public ::testing::TestWithParam<std::string> {
     while (std::getline(err, line)) result += "! " + line + "\n";
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code != 0) result += "! status " + std::to_string(code) + "\n";
+    // Messages that name the database show it as <db>: the folder is a new one for each run.
+    const std::string db = dir_ + "/db";
+    for (size_t at = result.find(db); at != std::string::npos; at = result.find(db, at)) result.replace(at, db.size(), "<db>");
     return result;
   }
 

@@ -264,7 +264,7 @@ TEST_F(SqlProgramTest, FirstErrorStopsWithTheEngineText) {
   EXPECT_EQ(1, Run(Q(dir_) + " -c " + Q("select Titel from cheat where id = 1") + " -c " + Q("select * from nosuch") +
                    " -c " + Q("delete from cheat")));
   EXPECT_EQ("Titel\nZork\n", out_);
-  EXPECT_NE(std::string::npos, err_.find("\"nosuch\" does not exist")) << err_;
+  EXPECT_NE(std::string::npos, err_.find("Cannot open table 'nosuch'.")) << err_;
   // The statement after the failing one did not run.
   ASSERT_EQ(0, Run(Q(dir_) + " -c " + Q("select Titel from cheat order by Titel"))) << err_;
   EXPECT_EQ("Titel\nColumns\\tII\nSonic\nZork\n", out_);

@@ -10,7 +10,6 @@ update game set flag = true where flag = false;
 select titel, flag from game order by id;
 update game set rating = rating * 2 where system = 'Sega';
 select titel, rating from game where system = 'Sega' order by titel;
-update game set id = id where titel = 'Zork';
 delete from game where system = 'PC';
 select id, titel from game order by id;
 create index bytitel on game (titel desc);

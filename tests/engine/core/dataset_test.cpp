@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/EDataSet.h"
+#include "engine/platform/PlatformFaults.h"
 
 namespace {
 
@@ -802,6 +803,45 @@ TEST(DataSetBlobs, FilesAndStreams) {
   EXPECT_TRUE(memo->IsNull());
   ds.Cancel();
   EXPECT_EQ(memo->AsString(), bytes);
+
+  // The file transfers go through the platform's file seam: a failing read or a full disk is
+  // reported, never taken for the whole file.
+  {
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foRead;
+    plan.Kind = platform::TFaultKind::Short;
+    plan.PathContains = "in.bin";
+    platform::TScopedFault fault(plan);
+    ds.Edit();
+    EXPECT_THROW(memo->LoadFromFile(in), EEngineError);
+    EXPECT_EQ(platform::TFaults::Fired(), 1);
+    ds.Cancel();
+  }
+  {
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foWrite;
+    plan.Kind = platform::TFaultKind::NoSpace;
+    plan.PathContains = "out.bin";
+    platform::TScopedFault fault(plan);
+    EXPECT_THROW(memo->SaveToFile(out), EEngineError);
+    EXPECT_EQ(platform::TFaults::Fired(), 1);
+  }
+  EXPECT_THROW(memo->SaveToFile(dir), EEngineError);  // a folder is no file to write
+  {
+    // A file larger than a BLOB can hold is refused before it is read (a sparse file: cheap).
+    const std::string huge = std::string(dir) + "/huge.bin";
+    { std::ofstream(huge, std::ios::binary).put('x'); }
+    ASSERT_EQ(truncate(huge.c_str(), int64_t(3) << 30), 0);
+    ds.Edit();
+    try {
+      memo->LoadFromFile(huge);
+      ADD_FAILURE() << "a 3 GiB file was taken";
+    } catch (const EEngineError& e) {
+      EXPECT_NE(std::string(e.what()).find("larger than a BLOB can hold"), std::string::npos) << e.what();
+    }
+    ds.Cancel();
+    std::remove(huge.c_str());
+  }
   std::remove(in.c_str());
   std::remove(out.c_str());
   rmdir(dir);

@@ -268,7 +268,7 @@ TEST_F(QueryExecTest, FailuresLeaveTheQueryClosed) {
       {"Select * from cheat where Flag / 0 = 1", 200, "Division by zero"},  // raised while reading
       {"Select x.* from cheat", 14, "invalid table name = 'x'"},
       {"Select * from cheat where", 0, ""},  // a parse error
-      {"Select * from nosuch", 0, "does not exist."},
+      {"Select * from nosuch", 4, "Cannot open table 'nosuch'. DatabaseName = catalogue"},
       // Computed results fail the same way: nothing stays open.
       {"Select count(*) from cheat group by nosuch", 46, "FieldName = 'nosuch'"},
       {"Select c.Titel, k.nosuch from cheat c, konsole k", 33, "Field 'nosuch' not found"},
@@ -385,9 +385,9 @@ TEST_F(QueryExecTest, DataStatementsChangeTheStoredTable) {
     EXPECT_EQ(q.FieldByName("Flag")->AsInteger(), 1);
     EXPECT_TRUE(q.FieldByName("Text")->IsNull());
   }
-  // A value without its field is refused and adds nothing.
+  // A value without its field, or an identifier a record has, is refused and adds nothing.
   for (const char* bad : {"Insert into cheat (Titel, Flag) values ('Lost')", "Insert into cheat values ('Lost', 1)",
-                          "Insert into cheat (id, Titel) values (99, 'Lost')"}) {
+                          "Insert into cheat (id, Titel) values (1, 'Lost')"}) {
     SCOPED_TRACE(bad);
     exec.SetSQLText(bad);
     EXPECT_THROW(exec.ExecSQL(), EEngineError);
@@ -400,7 +400,17 @@ TEST_F(QueryExecTest, DataStatementsChangeTheStoredTable) {
   EXPECT_EQ(exec.RowsAffected(), 4);
   EXPECT_EQ(CountOf("Select * from cheat where Flag = 0"), 0);
   EXPECT_EQ(CountOf("Select * from cheat where Flag = 1"), 7);
+  // An identifier that a record has, the record's own included, is refused (2157).
   exec.SetSQLText("Update cheat set id = id, Titel = upper(Titel) where Titel = 'Myst'");
+  try {
+    exec.ExecSQL();
+    ADD_FAILURE() << "SET id = id was accepted";
+  } catch (const ETblException& e) {
+    EXPECT_EQ(e.NativeError(), 2157) << e.what();
+  }
+  EXPECT_EQ(exec.RowsAffected(), -1);
+  EXPECT_EQ(CountOf("Select * from cheat where Titel = 'MYST'"), 0);
+  exec.SetSQLText("Update cheat set Titel = upper(Titel) where Titel = 'Myst'");
   exec.ExecSQL();
   EXPECT_EQ(exec.RowsAffected(), 1);
   EXPECT_EQ(CountOf("Select * from cheat where Titel = 'MYST'"), 1);

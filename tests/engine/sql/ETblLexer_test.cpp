@@ -183,4 +183,15 @@ TEST(ETblLexerTest, SuppliedParametersBecomeOneTypedToken) {
   EXPECT_EQ(tokens[1].text, "");
 }
 
+TEST(ETblLexerTest, AWideParameterKeepsTheUnassignedBytesOfTheCodePage) {
+  TSQLParams params;
+  params.push_back(Param("w", TSQLFieldType::WideString));
+  params.back().wide = u"\u0081\u008D\u008F\u0090\u009D\u0080";
+  TEasyLexer lexer(":w", &params);
+  ASSERT_TRUE(lexer.MoveToNextCommand());
+  ASSERT_EQ(lexer.Tokens().size(), 1u);
+  // U+0080 is no character of the code page (its byte is the euro sign).
+  EXPECT_EQ(lexer.Tokens()[0].text, "\x81\x8D\x8F\x90\x9D?");
+}
+
 }  // namespace

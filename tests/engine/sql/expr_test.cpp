@@ -616,7 +616,10 @@ TEST(ExprTest, SubQueries) {
   EXPECT_EQ(Condition("NOT EXISTS (SELECT a FROM other)", row, &context), "Boolean false");
   context.column = {TETblValue::Integer(1), TETblValue::Null(FT::Integer)};
   EXPECT_EQ(Condition("qty IN (SELECT a FROM other)", row, &context), "Boolean false");
-  EXPECT_EQ(Condition("n IN (SELECT a FROM other)", row, &context), "Boolean true");  // NULL finds NULL
+  // Looked up like a Locate: a NULL finds nothing, not even a NULL.
+  EXPECT_EQ(Condition("n IN (SELECT a FROM other)", row, &context), "Boolean false");
+  EXPECT_EQ(Condition("n NOT IN (SELECT a FROM other)", row, &context), "Boolean true");
+  EXPECT_EQ(Condition("qty NOT IN (SELECT a FROM other)", row, &context), "Boolean true");
   EXPECT_EQ(Value("(SELECT a FROM other)", row, &context), "Sub-query returns multiple rows - Native error: 00057");
   context.column = {};
   EXPECT_EQ(Value("(SELECT a FROM other)", row, &context), "Sub-query returns no rows - Native error: 00056");

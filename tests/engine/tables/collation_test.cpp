@@ -136,4 +136,15 @@ TEST(CollationTest, UnicodeMappingOfTheHighBlock) {
   for (int c = 0; c < 256; ++c) EXPECT_EQ(collation::FromUnicode(collation::ToUnicode((unsigned char)c)), c) << c;
 }
 
+// The five bytes the code page leaves unassigned stand for the C1 controls of the same value,
+// both ways, so that every byte survives a trip through wide text.
+TEST(CollationTest, UnassignedBytesMapToTheControlsOfTheirValue) {
+  for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    EXPECT_EQ(collation::ToUnicode(b), char16_t(b)) << int(b);
+    EXPECT_EQ(collation::FromUnicode(char16_t(b)), b) << int(b);
+  }
+  // The other controls of that block have no byte: their bytes carry other characters.
+  for (char16_t c : {u'\u0080', u'\u0082', u'\u009F'}) EXPECT_EQ(collation::FromUnicode(c), -1) << int(c);
+}
+
 }  // namespace
