@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -172,8 +173,12 @@ Turledi::Turledi(quill::TCatalogue& catalogue, QWidget* parent) : QDialog(parent
   Placeholder->setFixedSize(160, 100);
   Placeholder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Placeholder->setAutoFillBackground(true);
-  lg->addWidget(Logo);
-  lg->addWidget(Placeholder);
+  // The logo and the placeholder take turns in one place of fixed size.
+  auto* logoPlace = new QStackedWidget(logoGroup);
+  logoPlace->setFixedSize(160, 100);
+  logoPlace->addWidget(Logo);
+  logoPlace->addWidget(Placeholder);
+  lg->addWidget(logoPlace);
   LoadButton = new QPushButton(QStringLiteral("Load"), logoGroup);
   LoadButton->setAutoDefault(false);
   lg->addWidget(LoadButton);
@@ -282,8 +287,8 @@ void Turledi::ShowLogo() {
   else
     Logo->clear();
   // A logo that is flagged but cannot be drawn shows as the placeholder too.
-  Logo->setVisible(withLogo && !picture.isNull());
-  Placeholder->setVisible(!(withLogo && !picture.isNull()));
+  auto* place = static_cast<QStackedWidget*>(Logo->parentWidget());
+  place->setCurrentWidget(withLogo && !picture.isNull() ? static_cast<QWidget*>(Logo) : Placeholder);
   if (withLogo && picture.isNull()) Placeholder->setText(QStringLiteral("logo cannot be shown"));
   else Placeholder->setText(QStringLiteral("no logo"));
 }

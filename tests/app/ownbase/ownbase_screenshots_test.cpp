@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextStream>
@@ -60,6 +61,7 @@ TEST_F(OwnBaseScreenshots, EveryWindowShowsItsCaptionAndControls) {
   add->Status->setText(" No Page Title!");
   windows.emplace_back("urladd", std::move(add));
   windows.emplace_back("urledi", std::make_unique<Turledi>(c));
+
   windows.emplace_back("urlsortby", std::make_unique<Turlsortby>(c.linksql));
   auto favo = std::make_unique<Turlfavo>(c, favourites.path());
   favo->LoadFavouritesClick();
@@ -85,6 +87,28 @@ TEST_F(OwnBaseScreenshots, EveryWindowShowsItsCaptionAndControls) {
     if (!out.isEmpty()) EXPECT_TRUE(window->grab().save(QStringLiteral("%1/ownbase-%2.png").arg(out, name)));
     window->close();
   }
+  // The link editor with a logo loaded (the window cancels it when it closes).
+  QImage logo(120, 60, QImage::Format_RGB32);
+  logo.fill(QColor(30, 90, 160));
+  const QString logoFile = favourites.file("logo.bmp");
+  ASSERT_TRUE(logo.save(logoFile, "BMP"));
+  Turledi withLogo(c);
+  withLogo.ChooseFile = [logoFile](QWidget*) { return logoFile; };
+  withLogo.show();
+  withLogo.LoadClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(withLogo.LogoShown());
+  if (!out.isEmpty()) EXPECT_TRUE(withLogo.grab().save(QStringLiteral("%1/ownbase-urledi-logo.png").arg(out)));
+  withLogo.close();
+  // The copy window once the copy is done: the own rows with the title, the message.
+  ASSERT_TRUE(c.cheat.Locate("id", TVariant(2), 0));
+  Tcopyownb done(c, 1);
+  done.show();
+  done.CopyClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(done.DoneLabel->isVisible());
+  if (!out.isEmpty()) EXPECT_TRUE(done.grab().save(QStringLiteral("%1/ownbase-copyown-done.png").arg(out)));
+  done.close();
   // The link editor's edits and the copy window's state end with the windows.
   c.urlman.Cancel();
   c.cheat.Cancel();
