@@ -8,6 +8,8 @@
 #include "app/catalogue/Schema.h"
 #include "app/editing/EntryEditor.h"
 #include "app/main/MainWindow.h"
+#include "app/ownbase/OwnLinksCommands.h"
+#include "app/ownbase/copyown.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/Settings.h"
@@ -41,11 +43,18 @@ TEditorContext EditorContextOf(TCatalogue& catalogue, const TQuillSettings& sett
   context.submitMail = settings.submitMail;
   context.sites = NetworkSites(settings);
   context.commit = [&catalogue] { catalogue.Commit(); };
+  context.copyToOwnBase = [&catalogue](int sourceCollection, QWidget* parent) {
+    return std::unique_ptr<QDialog>(new Tcopyownb(catalogue, sourceCollection, parent));
+  };
   return context;
 }
 
 void InstallEntryEditors(TForm1& form) {
   form.OpenEditor = [&form](int activeCollection, int id) {
+    if (activeCollection == schema::kLinks) {
+      OpenLinkEditor(form);  // urlman stands on the link
+      return;
+    }
     if (!EditorTraits(activeCollection)) {
       Messages().ShowMessage(QString::fromLatin1(kNotAvailableYet));
       return;

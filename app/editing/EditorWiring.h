@@ -15,11 +15,11 @@ struct TQuillSettings;
 
 // The tables of an entry collection (1, 2, 6, 9) in the catalogue.
 TEditorTables EditorTablesOf(TCatalogue& catalogue, int activeCollection);
-// The values an editor reads, and the catalogue's commit.
+// The values an editor reads, the catalogue's commit and the copy into its own base.
 TEditorContext EditorContextOf(TCatalogue& catalogue, const TQuillSettings& settings);
 
-// Sets form.OpenEditor and the search tab's OpenEditor. A collection without an editor in the
-// program yet (the links) shows " Not available yet".
+// Sets form.OpenEditor and the search tab's OpenEditor. On the links tab it opens the link
+// editor; a collection without an editor shows " Not available yet".
 void InstallEntryEditors(TForm1& form);
 
 }  // namespace quill

@@ -390,7 +390,7 @@ QWidget* TEntryEditor::BuildTextTab() {
   connect(StatsButton, &QPushButton::clicked, this, guarded(&TEntryEditor::StatsClick));
   connect(ShowButton, &QPushButton::clicked, this, guarded(&TEntryEditor::ShowClick));
   connect(SendButton, &QPushButton::clicked, this, [this] { quill::RunGuarded([&] { SendClick(); }); });
-  if (CopyButton) LaterWork(CopyButton);
+  if (CopyButton) connect(CopyButton, &QPushButton::clicked, this, guarded(&TEntryEditor::CopyClick));
   return page;
 }
 
@@ -933,6 +933,17 @@ QString TEntryEditor::SubmitSubject() const {
 }
 
 void TEntryEditor::SubmitClick() { quill::OpenMail(context_.submitMail, SubmitSubject()); }
+
+void TEntryEditor::CopyClick() {
+  if (!context_.copyToOwnBase) {
+    quill::Messages().ShowMessage(QString::fromLatin1(quill::kNotAvailableYet));
+    return;
+  }
+  // The copy reads the entry from its table: the table must stand on this editor's entry.
+  if (!OnEntry()) return;
+  const std::unique_ptr<QDialog> copy = context_.copyToOwnBase(traits_.activeCollection, this);
+  if (copy) Run(*copy);
+}
 
 bool TEntryEditor::eventFilter(QObject* watched, QEvent* event) {
   // A click into the text sets the text-edited mark (the edit date still needs a changed text).

@@ -67,6 +67,9 @@ struct TEditorContext {
   QString submitMail;            // the catalogue editors' mail address ("Submit")
   std::array<TSite, 4> sites;  // home site and partner sites (the online version page)
   std::function<void()> commit;  // ends the editor's unit of work (the catalogue's Commit)
+  // Makes the window of "Copy" (the entry into the own base) for a source collection 1, 2 or
+  // 6; the editor runs it modally. Empty: "Copy" says it is not available.
+  std::function<std::unique_ptr<QDialog>(int sourceCollection, QWidget* parent)> copyToOwnBase;
 };
 
 // What a press on a button whose window is not part of the program yet shows.
@@ -115,6 +118,8 @@ class TEntryEditor : public QDialog {
   void ChangeClick();
   void SendClick();
   void SubmitClick();
+  // "Copy": the entry, as it stands in its table, into the own base (Tcopyownb).
+  void CopyClick();
   // Game links.
   void FillLinks();
   void AddLinkClick();

@@ -32,6 +32,7 @@
 #include "app/main/Artwork.h"
 #include "app/browse/DisplayOptions.h"
 #include "app/online/InfoForm.h"
+#include "app/ownbase/OwnLinksCommands.h"
 #include "app/online/SiteWindows.h"
 #include "app/catalogue/Schema.h"
 #include "app/search/SearchTab.h"
@@ -146,6 +147,7 @@ TForm1::TForm1(const QString& programFolder, const quill::TQuillSettings& settin
   GridLinks->viewport()->setMouseTracking(true);  // a moving mouse updates the Links status bar
   WireEntryCommands();
   quill::WireListCommands(*this);
+  quill::WireOwnLinksCommands(*this);
   FormCreate(splash);
 }
 

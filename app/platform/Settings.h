@@ -11,7 +11,8 @@
 // The partner sites are one list, in the order of the network window's tabs 2 to 4; every
 // window and menu that names a partner site takes its name, address and picture from it.
 //   [folders]  favourites        QUILLRUN_FAVOURITES_DIR
-//              editions          QUILLRUN_EDITIONS_DIR
+//              editions          QUILLRUN_EDITIONS_DIR      (empty: "quillrun/editions/" under the
+//                                                         user's XDG configuration folder)
 //
 // A non-empty environment variable overrides the file's value. There is no built-in password:
 // without one the database opens with an empty password and fails if it has a real one. The

@@ -1,7 +1,6 @@
 // Opening the entry editors from the main window: double click, Enter, the "Edit" button and
 // pop-up entry of each entry tab and the search results open the collection's editor on the
-// row's entry; the Links tab says its editor is not available yet; closing the program with an
-// editor open keeps what was typed.
+// row's entry; closing the program with an editor open keeps what was typed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -101,11 +100,12 @@ TEST_F(EditorWiring, EveryRouteOpensTheCollectionsEditorOnTheRow) {
     ASSERT_TRUE(f.popEdit->isEnabled());
     EXPECT_EQ(Opened([&] { f.popEdit->trigger(); }), expected);
   }
-  // The Links tab has no editor in the program yet.
+  // The Links tab has an editor of its own (tests/app/ownbase); this catalogue has no links, so
+  // it opens nothing and says nothing.
   Select(f.TabSheet5, f.GridLinks, 0);
   boxes_.messages.clear();
   f.OpenEditor(5, 1);
-  EXPECT_EQ(boxes_.messages, QStringList{QString::fromLatin1(quill::kNotAvailableYet)});
+  EXPECT_TRUE(boxes_.messages.isEmpty());
 }
 
 TEST_F(EditorWiring, SearchResultsOpenTheirEntrysEditor) {

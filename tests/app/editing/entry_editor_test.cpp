@@ -494,8 +494,8 @@ TEST_F(EntryEditor, AnEntryGoneWhileOpenIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(editor->isVisible());
 }
 
-TEST_F(EntryEditor, CopySaysItIsNotAvailableYetAndTheHelpButtonsOpenTheirWindows) {
-  auto editor = Open(1, 1);
+TEST_F(EntryEditor, CopyWithoutAnOwnBaseWindowSaysSoAndTheHelpButtonsOpenTheirWindows) {
+  auto editor = Open(1, 1);  // a context without the copy window
   editor->CopyButton->click();
   EXPECT_EQ(boxes_.messages, QStringList{QString::fromLatin1(quill::kNotAvailableYet)});
   QStringList opened;
