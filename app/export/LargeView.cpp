@@ -21,6 +21,7 @@
 #include "app/catalogue/Schema.h"
 #include "app/export/TextExport.h"
 #include "app/export/TextPrinter.h"
+#include "app/platform/Guard.h"
 #include "app/platform/TextCodec.h"
 #include "engine/EDataSet.h"
 
@@ -156,9 +157,12 @@ Tcheatgros::Tcheatgros(const quill::TQuickViewEntry& entry, const QString& homeS
 
   FindDialog1 = new TFindDialog(this);
   connect(FindDialog1, &TFindDialog::findNext, this, [this](const QString& text) { FindNext(text); });
-  connect(SaveButton, &QPushButton::clicked, this, &Tcheatgros::SaveClick);
-  connect(PrintButton, &QPushButton::clicked, this, &Tcheatgros::PrintClick);
-  connect(SearchButton, &QPushButton::clicked, this, &Tcheatgros::SearchClick);
+  const auto guarded = [this](void (Tcheatgros::*handler)()) {
+    return [this, handler] { quill::RunGuarded([&] { (this->*handler)(); }); };
+  };
+  connect(SaveButton, &QPushButton::clicked, this, guarded(&Tcheatgros::SaveClick));
+  connect(PrintButton, &QPushButton::clicked, this, guarded(&Tcheatgros::PrintClick));
+  connect(SearchButton, &QPushButton::clicked, this, guarded(&Tcheatgros::SearchClick));
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
 
   setWindowTitle(quill::QuickViewCaption(entry_.kind, entry_.title));

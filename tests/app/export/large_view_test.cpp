@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <ostream>
+#include <stdexcept>
 
 #include "app/support/AppTestSupport.h"
 #include "app/support/Recorders.h"
@@ -51,6 +52,23 @@ TEST(LargeViewTest, CaptionAndNameComeFromTheShownEntrysCollection) {
     EXPECT_EQ(view.windowTitle(), c.caption);
     EXPECT_EQ(view.ProposedName(), c.name);
   }
+}
+
+// A save or a print that throws ends in the error box: nothing escapes the button's click.
+TEST(LargeViewTest, AFailingSaveOrPrintEndsInTheErrorBox) {
+  quilltest::App();
+  quilltest::MessageRecorder boxes;
+  struct ThrowingSave : quilltest::SaveRecorder {
+    ThrowingSave() : SaveRecorder(QString()) {}
+    QString AskSaveFileName(QWidget*, const QString&) override { throw std::runtime_error("no save dialog"); }
+  } dialog;
+  struct ThrowingPrinter : quilltest::PrintRecorder {
+    quill::TPrintResult PrintAsked(QWidget*, const QString&) override { throw std::runtime_error("no printer"); }
+  } printer;
+  Tcheatgros view({1, "Doom", "", "iddqd"}, kHome);
+  EXPECT_NO_THROW(view.SaveButton->click());
+  EXPECT_NO_THROW(view.PrintButton->click());
+  EXPECT_EQ(boxes.errors, (QStringList{"no save dialog", "no printer"}));
 }
 
 TEST(LargeViewTest, SavesAndPrintsTheShownTextWithTheFooter) {
