@@ -9,6 +9,7 @@
 #include "app/catalogue/Schema.h"
 #include "app/editing/EntryFlags.h"
 #include "app/editing/EntryTextFile.h"
+#include "app/editing/RowWrite.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"
@@ -24,18 +25,6 @@ std::string Bytes(const QByteArray& b) { return std::string(b.constData(), size_
 bool IsOn(const TDataSet& t, const char* field, std::int64_t value) {
   const TField* v = t.FindField(field);
   return v && !v->IsNull() && v->AsLargeInt() == value;
-}
-
-// Runs the writes of a started row; a failure drops the row before the exception goes on.
-template <class F>
-void WriteRow(TZovuDevir& table, F&& fill) {
-  try {
-    fill();
-    table.Post();
-  } catch (...) {
-    if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();
-    throw;
-  }
 }
 
 bool LocateFile(TZovuDevir& files, std::int64_t ido) {

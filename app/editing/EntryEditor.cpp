@@ -37,6 +37,7 @@
 #include "app/editing/AttachmentWindows.h"
 #include "app/editing/Attachments.h"
 #include "app/editing/EntryFlags.h"
+#include "app/editing/RowWrite.h"
 #include "app/online/OnlinePage.h"
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
@@ -711,12 +712,13 @@ void TEntryEditor::WriteDetails() {
       pictures.Edit();
     } else {
       pictures.Insert();
-      pictures.FieldByName(f::kID)->SetAsLargeInt(id_);
     }
-    QString stored = notes;
-    stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    pictures.FieldByName(f::kNote)->SetAsString(quill::ToWindows1252String(stored));
-    pictures.Post();
+    quill::WriteRow(pictures, [&] {
+      if (!found) pictures.FieldByName(f::kID)->SetAsLargeInt(id_);
+      QString stored = notes;
+      stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+      pictures.FieldByName(f::kNote)->SetAsString(quill::ToWindows1252String(stored));
+    });
     loadedNotes_ = notes;
     wrote = true;
   }
@@ -726,10 +728,11 @@ void TEntryEditor::WriteDetails() {
     files.CheckBrowseMode();
     if (files.Locate(f::kIdo, TVariant(fileKey_), 0) && files.FieldByName(f::kIdo)->AsLargeInt() == fileKey_) {
       files.Edit();
-      QString stored = description;
-      stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-      files.FieldByName(f::kFiletext)->SetAsString(quill::ToWindows1252String(stored));
-      files.Post();
+      quill::WriteRow(files, [&] {
+        QString stored = description;
+        stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        files.FieldByName(f::kFiletext)->SetAsString(quill::ToWindows1252String(stored));
+      });
       wrote = true;
     }
     loadedFileText_ = description;

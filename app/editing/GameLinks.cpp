@@ -2,6 +2,7 @@
 
 #include "app/catalogue/Schema.h"
 #include "app/browse/TitleFilter.h"
+#include "app/editing/RowWrite.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"
 
@@ -39,10 +40,11 @@ bool AddGameLink(TZovuDevir& gamelink, std::int64_t id, int tabelle, const QStri
   if (!gamelink.Active()) gamelink.Open();
   gamelink.CheckBrowseMode();
   gamelink.Append();
-  gamelink.FieldByName(f::kUrl)->SetAsString(ToWindows1252String(text));
-  gamelink.FieldByName(f::kId)->SetAsLargeInt(id);
-  gamelink.FieldByName(f::kTabelle)->SetAsInteger(tabelle);
-  gamelink.Post();
+  WriteRow(gamelink, [&] {
+    gamelink.FieldByName(f::kUrl)->SetAsString(ToWindows1252String(text));
+    gamelink.FieldByName(f::kId)->SetAsLargeInt(id);
+    gamelink.FieldByName(f::kTabelle)->SetAsInteger(tabelle);
+  });
   return true;
 }
 

@@ -19,6 +19,8 @@
 #include "app/editing/EditorWiring.h"
 #include "app/editing/EntryEditor.h"
 #include "app/editing/EntryTextFile.h"
+#include "app/editing/GameLinks.h"
+#include "app/editing/RowWrite.h"
 #include "engine/ZovuDevir.h"
 
 namespace {
@@ -236,6 +238,32 @@ TEST_F(Attachments, CancelInAnEditorThatRevertsStillLeavesTheFlagsAsTheDetailsAr
   EXPECT_EQ(Rows("lagerf", "id", 2), 1);
   EXPECT_EQ(Value("cheat", 2, "Fileflag").AsString(), "Yes");
   EXPECT_EQ(Value("cheat", 2, "wieoft").AsInt64(), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A row whose writing fails is dropped: the table is back in browse state, holds no part of it,
+// and the next row is stored alone.
+TEST_F(Attachments, ARowWhoseWritingFailsIsDroppedAndTheTableIsBackInBrowseState) {
+  TZovuDevir& gamelink = catalogue_->gamelink;
+  if (!gamelink.Active()) gamelink.Open();
+  const int before = gamelink.RecordCount();
+  gamelink.Append();
+  EXPECT_THROW(quill::WriteRow(gamelink,
+                               [&] {
+                                 gamelink.FieldByName("url")->SetAsString("http://half.example/");
+                                 gamelink.FieldByName("tabelle")->SetAsString("not a number");
+                               }),
+               std::exception);
+  EXPECT_EQ(gamelink.State(), dsBrowse);
+  EXPECT_EQ(gamelink.RecordCount(), before);
+  ASSERT_TRUE(quill::AddGameLink(gamelink, 1, 1, "http://whole.example/"));
+  EXPECT_EQ(gamelink.State(), dsBrowse);
+  EXPECT_EQ(gamelink.RecordCount(), before + 1);
+  for (const quill::TGameLinkRow& row : quill::ReadGameLinks(gamelink, 1, 1))
+    EXPECT_NE(row.url, "http://half.example/");
 }
 
 }  // namespace
