@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/support/AppTestSupport.h"
 #include "app/support/Catalogues.h"
 #include "app/browse/SystemList.h"
@@ -69,22 +70,11 @@ TEST(SqlStringLiteral, DoublesEverySingleQuote) {
   for (const auto& [text, literal] : cases) EXPECT_EQ(quill::SqlStringLiteral(text), literal) << text;
 }
 
-class TitleFilter : public ::testing::Test {
+class TitleFilter : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     BuildCatalogue(folder_.path());
-    quill::TQuillSettings settings;
     settings.databasePassword = kPassword;
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    form_->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
   }
 
   // Types the fragment into the filter box and presses Enter there.
@@ -92,10 +82,6 @@ class TitleFilter : public ::testing::Test {
     form_->dxBarEdit1->setText(fragment);
     PressReturn(form_->dxBarEdit1);
   }
-
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(TitleFilter, EachTabListsTheTitlesHoldingTheFragment) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/catalogue/Catalogue.h"
 #include "app/editing/EditorFixture.h"
 #include "app/editing/EditorWiring.h"
@@ -21,25 +22,14 @@
 
 namespace {
 
-class EditorWiring : public ::testing::Test {
+class EditorWiring : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     quilltest::BuildEditorCatalogue(folder_.path());
-    quill::TQuillSettings settings;
     settings.databasePassword = quilltest::kEditorPassword;
     settings.homeSite = quilltest::kEditorHome;
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    quill::InstallEntryEditors(*form_);
-    form_->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
-  }
+  void Install(TForm1& form) override { quill::InstallEntryEditors(form); }
 
   // Runs command; the editor it opens modally is recorded ("class id") and handed to answer
   // (which must close it), or cancelled.
@@ -56,16 +46,6 @@ class EditorWiring : public ::testing::Test {
     QApplication::processEvents();
     return seen;
   }
-
-  void Select(QWidget* tab, QTableView* grid, int row) {
-    form_->PageControl1->setCurrentWidget(tab);
-    QApplication::processEvents();
-    grid->setCurrentIndex(grid->model()->index(row, grid->model()->columnCount() - 1));
-  }
-
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(EditorWiring, EveryRouteOpensTheCollectionsEditorOnTheRow) {
@@ -88,7 +68,7 @@ TEST_F(EditorWiring, EveryRouteOpensTheCollectionsEditorOnTheRow) {
         if (c.grid->model()->index(r, col).data().toString() == "Plain") plain = r;
     ASSERT_GE(plain, 0);
     const QString expected = QString("%1 2").arg(c.editor);
-    Select(c.tab, c.grid, plain);
+    SelectRow(c.tab, c.grid, plain);
     EXPECT_EQ(Opened([&] { emit c.grid->doubleClicked(c.grid->currentIndex()); }), expected);
     EXPECT_EQ(Opened([&] {
                 QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -102,7 +82,7 @@ TEST_F(EditorWiring, EveryRouteOpensTheCollectionsEditorOnTheRow) {
   }
   // The Links tab has an editor of its own (tests/app/ownbase); this catalogue has no links, so
   // it opens nothing and says nothing.
-  Select(f.TabSheet5, f.GridLinks, 0);
+  SelectRow(f.TabSheet5, f.GridLinks, 0);
   boxes_.messages.clear();
   f.OpenEditor(5, 1);
   EXPECT_TRUE(boxes_.messages.isEmpty());
@@ -118,7 +98,7 @@ TEST_F(EditorWiring, SearchResultsOpenTheirEntrysEditor) {
 }
 
 TEST_F(EditorWiring, ClosingTheProgramWithAnEditorOpenKeepsWhatWasTyped) {
-  Select(form_->TabSheet2, form_->GridWalk, 0);
+  SelectRow(form_->TabSheet2, form_->GridWalk, 0);
   const QString seen = Opened([&] { form_->popEdit->trigger(); },
                               [&](TEntryEditor& editor) {
                                 editor.EntryText->setPlainText("typed before the end");

@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/support/AppTestSupport.h"
 #include "app/support/Catalogues.h"
 #include "app/support/Recorders.h"
@@ -75,25 +76,14 @@ void BuildCatalogue(const QString& folder) {
                                   quilltest::MakeLink("Local", "file:///etc/passwd")});
 }
 
-class EntryCommands : public ::testing::Test {
+class EntryCommands : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     BuildCatalogue(folder_.path());
-    quill::TQuillSettings settings;
     settings.databasePassword = kPassword;
     settings.homeSite = kHome;
     settings.partners[0] = {"Varnhold", "https://varnhold.example", {}};
     settings.partners[1] = {"Kelvaro", "file:///tmp", {}};  // not a web address: never opened
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    form_->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
   }
 
   // Rows of a table whose field holds id, read through a dataset of its own.
@@ -108,16 +98,6 @@ class EntryCommands : public ::testing::Test {
     t.Close();
     return n;
   }
-
-  void Show(QWidget* tab, QTableView* grid, int row) {
-    form_->PageControl1->setCurrentWidget(tab);
-    QApplication::processEvents();
-    grid->setCurrentIndex(grid->model()->index(row, grid->model()->columnCount() - 1));
-  }
-
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 struct Collection {
@@ -130,7 +110,7 @@ constexpr Collection kCheats{"cheat", "lager", "lagerf", "favorit"};
 
 TEST_F(EntryCommands, AnsweringNoDeletesNothing) {
   TForm1& f = *form_;
-  Show(f.TabSheet1, f.GridCheats, 1);  // Barrage [1]
+  SelectRow(f.TabSheet1, f.GridCheats, 1);  // Barrage [1]
   boxes_.answer = false;
   ASSERT_TRUE(f.btnDelete->isEnabled());
   f.btnDelete->trigger();
@@ -162,7 +142,7 @@ TEST_F(EntryCommands, YesDeletesTheEntryWithItsDetailsAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tables.entry);
     boxes_.questions.clear();
-    Show(c.tab, c.grid, c.row);
+    SelectRow(c.tab, c.grid, c.row);
     f.SetPanelText(1, "kept");
     f.popDelete->trigger();
     EXPECT_EQ(boxes_.questions, QStringList{c.question});
@@ -185,7 +165,7 @@ TEST_F(EntryCommands, YesDeletesTheEntryWithItsDetailsAndNothingElse) {
 
   // The Links tab deletes the link alone.
   boxes_.questions.clear();
-  Show(f.TabSheet5, f.GridLinks, 0);  // Home [1]
+  SelectRow(f.TabSheet5, f.GridLinks, 0);  // Home [1]
   f.btnDelete->trigger();
   EXPECT_EQ(boxes_.questions, QStringList{"Delete selected Url?\r'Home'"});
   EXPECT_EQ(Rows("urlman", "id", 1), 0);
@@ -197,7 +177,7 @@ TEST_F(EntryCommands, YesDeletesTheEntryWithItsDetailsAndNothingElse) {
 // shows what is left.
 TEST_F(EntryCommands, ARowThatIsGoneDeletesNothingAndRefreshes) {
   TForm1& f = *form_;
-  Show(f.TabSheet1, f.GridCheats, 1);  // Barrage [1]
+  SelectRow(f.TabSheet1, f.GridCheats, 1);  // Barrage [1]
   ASSERT_TRUE(f.Catalogue().cheat.Locate("id", TVariant(1), 0));
   f.Catalogue().cheat.Delete();
   ASSERT_TRUE(f.Catalogue().cheat.Locate("id", TVariant(2), 0));
@@ -247,23 +227,23 @@ TEST_F(EntryCommands, GoOnlineOpensOnlyWebAddresses) {
   // failure is said in the status bar.
   TForm1& f = *form_;
   urls.opened.clear();
-  Show(f.TabSheet5, f.GridLinks, 0);  // Home
+  SelectRow(f.TabSheet5, f.GridLinks, 0);  // Home
   f.LinksGoOnlineClick();
   EXPECT_EQ(f.statusBar()->currentMessage(), "");
   urls.answer = false;  // no desktop handler
   f.LinksGoOnlineClick();
   EXPECT_EQ(f.statusBar()->currentMessage(), TForm1::kNoBrowser);
   urls.answer = true;
-  Show(f.TabSheet5, f.GridLinks, 1);  // Local
+  SelectRow(f.TabSheet5, f.GridLinks, 1);  // Local
   f.LinksGoOnlineClick();
   EXPECT_EQ(f.statusBar()->currentMessage(), QString(TForm1::kNoWebAddress) + "file:///etc/passwd");
   EXPECT_EQ(urls.opened, (QStringList{"http://quillrun.example/", "http://quillrun.example/"}));
 
   // The grid pop-up offers Go Online only for a shipped entry.
-  Show(f.TabSheet1, f.GridCheats, 0);  // Age of Empires, flag 0
+  SelectRow(f.TabSheet1, f.GridCheats, 0);  // Age of Empires, flag 0
   emit f.GridMenu->aboutToShow();
   EXPECT_FALSE(f.popGoOnline->isEnabled());
-  Show(f.TabSheet1, f.GridCheats, 1);  // Barrage, flag 1
+  SelectRow(f.TabSheet1, f.GridCheats, 1);  // Barrage, flag 1
   emit f.GridMenu->aboutToShow();
   EXPECT_TRUE(f.popGoOnline->isEnabled());
 }
@@ -271,7 +251,7 @@ TEST_F(EntryCommands, GoOnlineOpensOnlyWebAddresses) {
 TEST_F(EntryCommands, QuickViewSaveAndPrintTakeTheCurrentEntry) {
   TForm1& f = *form_;
   // Quick View: the large view on the selected entry.
-  Show(f.TabSheet1, f.GridCheats, 1);  // Barrage
+  SelectRow(f.TabSheet1, f.GridCheats, 1);  // Barrage
   QString caption, shown;
   QTimer::singleShot(0, [&] {
     if (auto* view = qobject_cast<Tcheatgros*>(QApplication::activeModalWidget())) {
@@ -286,7 +266,7 @@ TEST_F(EntryCommands, QuickViewSaveAndPrintTakeTheCurrentEntry) {
   EXPECT_EQ(shown, "Text of Barrage");
 
   // Save and Print on the Console tab: the row's text with the footer, named title-system.
-  Show(f.TabSheet6, f.GridKonsole, 1);  // Zelda, Wii
+  SelectRow(f.TabSheet6, f.GridKonsole, 1);  // Zelda, Wii
   quilltest::SaveRecorder save(folder_.path() + "saved.txt");
   f.popSave->trigger();
   EXPECT_EQ(save.proposed, QStringList{"Zelda-Wii"});

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/catalogue/Catalogue.h"
 #include "app/editing/EditorFixture.h"
 #include "app/editing/NewEntryDialogs.h"
@@ -20,28 +21,13 @@
 
 namespace {
 
-class NewEntryWiring : public ::testing::Test {
+class NewEntryWiring : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     quilltest::BuildEditorCatalogue(folder_.path());
-    quill::TQuillSettings settings;
     settings.databasePassword = quilltest::kEditorPassword;
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    quill::InstallNewEntryDialogs(*form_);
-    form_->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
-  }
-
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
+  void Install(TForm1& form) override { quill::InstallNewEntryDialogs(form); }
 };
 
 TEST_F(NewEntryWiring, AddOnEachEntryTabOpensItsDialogAndTheNewEntryIsBrowsed) {

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/lists/ListCommands.h"
 #include "app/lists/ListsTestSupport.h"
 #include "app/lists/Unit5.h"
@@ -38,25 +39,14 @@ QAction* MenuEntry(QMenuBar* bar, const QStringList& path) {
   return found;
 }
 
-class ListCommands : public ::testing::Test {
+class ListCommands : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     const QDate day = QDate::currentDate();
     liststest::WriteCatalogue(folder_, {MakeEntry(Collection::Cheat, "Barrage", day), MakeEntry(Collection::Walk, "Doom", day),
                                         MakeEntry(Collection::Konsole, "Zelda", day, std::nullopt, "Wii"),
                                         MakeEntry(Collection::Own, "Notes", day, std::nullopt, "PC")});
-    quill::TQuillSettings settings;
     settings.databasePassword = liststest::kPassword;
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    form_->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
   }
 
   // Runs the action; the modal window it opens is handed to inspect and closed.
@@ -73,10 +63,6 @@ class ListCommands : public ::testing::Test {
     action->trigger();
     return seen;
   }
-
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(ListCommands, ButtonsFollowTheTabAndMenusShowTheirTabFirst) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/support/AppTestSupport.h"
 #include "app/support/Catalogues.h"
 #include "app/main/MainWindow.h"
@@ -89,27 +90,12 @@ void PressKey(QTableView* grid, int key) {
   QApplication::sendEvent(grid, &release);
 }
 
-class MainWindowData : public ::testing::Test {
+class MainWindowData : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     BuildCatalogue(folder_.path());
-    quill::TQuillSettings settings;
     settings.databasePassword = kPassword;
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    form_->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
-  }
-
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(MainWindowData, GridsShowTheRowsOfEachCollection) {

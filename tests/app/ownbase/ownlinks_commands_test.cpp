@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/support/MainWindowFixture.h"
 #include "app/catalogue/Catalogue.h"
 #include "app/editing/EditorWiring.h"
 #include "app/main/MainWindow.h"
@@ -26,31 +27,20 @@ namespace qc = quill::catalogue;
 
 constexpr char kPassword[] = "commands-test-pw";
 
-class OwnLinksCommands : public ::testing::Test {
+class OwnLinksCommands : public quilltest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    quilltest::App();
+  void Prepare(quill::TQuillSettings& settings) override {
     quilltest::WriteSmallCatalogue(
         folder_.path(), kPassword,
         {quilltest::MakeEntry(qc::Collection::Own, "Mine A", 0, "text a", "PC"),
          quilltest::MakeEntry(qc::Collection::Own, "Mine B", 0, "text b", "Wii")},
         {quilltest::MakeLink("First Page", "http://first.example/"), quilltest::MakeLink("Second Page", "http://second.example/"),
          quilltest::MakeLink("Third Page", "http://third.example/")});
-    quill::TQuillSettings settings;
     settings.databasePassword = kPassword;
     settings.editionsFolder = editions_.path();
     settings.favouritesFolder = favourites_.path();
-    form_ = std::make_unique<TForm1>(folder_.path(), settings, nullptr);
-    ASSERT_TRUE(form_->TablesOpen()) << boxes_.messages.join(" / ").toStdString();
-    quill::InstallEntryEditors(*form_);
-    form_->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    if (form_) form_->close();
-    form_.reset();
-    EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
-  }
+  void Install(TForm1& form) override { quill::InstallEntryEditors(form); }
   // The class of the modal window the command opens (closed at once), or empty.
   QString Opened(const std::function<void()>& command) {
     QString seen;
@@ -74,9 +64,7 @@ class OwnLinksCommands : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  quilltest::MessageRecorder boxes_;
-  quilltest::TempFolder folder_, editions_, favourites_;
-  std::unique_ptr<TForm1> form_;
+  quilltest::TempFolder editions_, favourites_;
 };
 
 TEST_F(OwnLinksCommands, TheOwnBaseTabTakesDataShowsItsInfoAndClones) {
