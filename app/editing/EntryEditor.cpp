@@ -42,6 +42,7 @@
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
 #include "app/lists/FavouriteRows.h"
+#include "app/platform/TextBoxMenu.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MailLink.h"
 #include "app/online/EntryDialogs.h"
@@ -125,16 +126,7 @@ void TEntryEditor::LaterWork(QPushButton* button) {
           [] { quill::Messages().ShowMessage(QString::fromLatin1(quill::kNotAvailableYet)); });
 }
 
-void TEntryEditor::AddTextMenu(QPlainTextEdit* box) {
-  box->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* menu = new QMenu(box);
-  menu->addAction(QStringLiteral("cut "), box, &QPlainTextEdit::cut);
-  menu->addAction(QStringLiteral("copy"), box, &QPlainTextEdit::copy);
-  menu->addAction(QStringLiteral("paste"), box, &QPlainTextEdit::paste);
-  menu->addAction(QStringLiteral("Select all"), box, &QPlainTextEdit::selectAll);
-  connect(box, &QWidget::customContextMenuRequested, box,
-          [box, menu](const QPoint& at) { menu->popup(box->viewport()->mapToGlobal(at)); });
-}
+void TEntryEditor::AddTextMenu(QPlainTextEdit* box) { quill::AddTextBoxMenu(box, QStringLiteral("cut ")); }
 
 void TEntryEditor::BuildControls() {
   auto guarded = [this](void (TEntryEditor::*fn)()) {

@@ -20,6 +20,7 @@
 #include "app/editing/EntryTextFile.h"
 #include "app/editing/FileFinder.h"
 #include "app/editing/NewEntry.h"
+#include "app/platform/TextBoxMenu.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
@@ -55,17 +56,6 @@ std::unique_ptr<TNewEntryDialog> MakeNewEntryDialog(const TNewEntryContext& cont
 namespace {
 
 bool WithKindAndSystem(int c) { return c == sc::kConsole || c == sc::kOwnBase; }
-
-void AddTextMenu(QPlainTextEdit* box) {
-  box->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* menu = new QMenu(box);
-  menu->addAction(QStringLiteral("cut"), box, &QPlainTextEdit::cut);
-  menu->addAction(QStringLiteral("copy"), box, &QPlainTextEdit::copy);
-  menu->addAction(QStringLiteral("paste"), box, &QPlainTextEdit::paste);
-  menu->addAction(QStringLiteral("Select all"), box, &QPlainTextEdit::selectAll);
-  QObject::connect(box, &QWidget::customContextMenuRequested, box,
-                   [box, menu](const QPoint& at) { menu->popup(box->viewport()->mapToGlobal(at)); });
-}
 
 void Fill(QComboBox* box, std::span<const char* const> items) {
   for (const char* item : items) box->addItem(QString::fromLatin1(item));
@@ -122,7 +112,7 @@ TNewEntryDialog::TNewEntryDialog(const char* className, quill::TNewEntryContext 
     auto* gl = new QVBoxLayout(group);
     TextBox = new QPlainTextEdit(group);
     TextBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    AddTextMenu(TextBox);
+    quill::AddTextBoxMenu(TextBox);
     gl->addWidget(TextBox);
     l->addWidget(group);
     Pages->addTab(page, QStringLiteral(" Text "));

@@ -23,6 +23,7 @@
 #include "app/data/FieldText.h"
 #include "app/ownbase/LinkRows.h"
 #include "app/ownbase/Shortcuts.h"
+#include "app/platform/TextBoxMenu.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
@@ -54,16 +55,6 @@ void FillCategories(QComboBox* box, const QString& value) {
   box->setCurrentIndex(index);
 }
 
-void AddNotesMenu(QPlainTextEdit* box) {
-  box->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* menu = new QMenu(box);
-  menu->addAction(QStringLiteral("cut"), box, &QPlainTextEdit::cut);
-  menu->addAction(QStringLiteral("copy"), box, &QPlainTextEdit::copy);
-  menu->addAction(QStringLiteral("paste"), box, &QPlainTextEdit::paste);
-  menu->addAction(QStringLiteral("Select all"), box, &QPlainTextEdit::selectAll);
-  QObject::connect(box, &QWidget::customContextMenuRequested, box,
-                   [box, menu](const QPoint& at) { menu->popup(box->viewport()->mapToGlobal(at)); });
-}
 
 QString FieldQ(TDataSet& data, const char* name) {
   const TField* field = data.FindField(name);
@@ -93,7 +84,7 @@ Turladd::Turladd(quill::TCatalogue& catalogue, const QString& address, QWidget* 
   FillCategories(ContentBox, QString());
   EmailBox = new QLineEdit;
   NotesBox = new QPlainTextEdit;
-  AddNotesMenu(NotesBox);
+  quill::AddTextBoxMenu(NotesBox);
   layout->addWidget(Group(" Page Title ", TitleBox, this));
   layout->addWidget(Group(" Page Url ", UrlBox, this));
   auto* row = new QHBoxLayout;
