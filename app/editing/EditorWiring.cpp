@@ -50,7 +50,10 @@ TEditorContext EditorContextOf(TCatalogue& catalogue, const TQuillSettings& sett
 }
 
 void InstallEntryEditors(TForm1& form) {
+  // Every route to an editor comes here (the grids, the lists windows, the search results): none
+  // opens one while the search walks the tables an editor changes.
   form.OpenEditor = [&form](int activeCollection, int id) {
+    if (form.SearchRunning()) return;
     if (activeCollection == schema::kLinks) {
       OpenLinkEditor(form);  // urlman stands on the link
       return;

@@ -24,6 +24,8 @@
 #include "app/support/Recorders.h"
 #include "app/support/Catalogues.h"
 #include "app/search/SearchTab.h"
+#include "app/editing/EditorWiring.h"
+#include "engine/ZovuDevir.h"
 #include "app/main/SessionLog.h"
 #include "app/export/TextExport.h"
 #include "app/main/MainWindow.h"
@@ -269,6 +271,43 @@ TEST_F(SearchTabTest, SearchInfoOpensHelpWindow) {
   form_->btnSearchInfo->trigger();
   EXPECT_EQ(title, QStringLiteral("Search help"));
   EXPECT_TRUE(closeButton);
+}
+
+TEST_F(SearchTabTest, NoRouteOpensAnEditorWhileTheSearchWalksTheTables) {
+  // The lists windows open editors through the window's hook, not through the grids: part way
+  // through the walk the hook is asked for the first PC cheat.
+  quill::InstallEntryEditors(*form_);
+  TZovuDevir& cheat = form_->Catalogue().cheat;
+  cheat.First();
+  const int id = cheat.FieldByName("id")->AsInteger();
+  int ticks = 0;
+  bool runningThen = false;
+  QString opened;
+  tab_->Walk().SetClock([&]() -> std::int64_t {
+    if (++ticks == 30) {
+      QMetaObject::invokeMethod(
+          form_.get(),
+          [&] {
+            runningThen = form_->SearchRunning();
+            QTimer::singleShot(0, [&] {
+              if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = modal->metaObject()->className();
+                modal->reject();
+              }
+            });
+            form_->OpenEditor(1, id);
+            form_->btnStopSearch->trigger();
+          },
+          Qt::QueuedConnection);
+    }
+    return std::int64_t(ticks) * 1000;
+  });
+  tab_->CheckBox2->setChecked(false);
+  SearchFor(QStringLiteral("e"));
+  QApplication::processEvents();
+  EXPECT_TRUE(runningThen);
+  EXPECT_EQ(opened, QString());
+  EXPECT_EQ(tab_->Walk().State(), quill::TSearchState::Stopped);
 }
 
 TEST_F(SearchTabTest, ClosingTheWindowDuringSearchStopsItFirstThenCloses) {
