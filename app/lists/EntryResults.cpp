@@ -1,6 +1,7 @@
 #include "app/lists/EntryResults.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -113,6 +114,29 @@ TEasyQuery& TEntryResults::Query() {
 }
 
 QString TEntryResults::PanelText(int panel) const { return Panels[panel]->text(); }
+
+void TEntryResults::LayOutWindow(QWidget* window, QLayout* left, QLayout* underGrids) {
+  auto* right = new QVBoxLayout;
+  right->addWidget(TitleGrid, 1);
+  right->addWidget(ConsoleGrid, 1);
+  if (underGrids) right->addLayout(underGrids);
+  auto* body = new QHBoxLayout;
+  body->addLayout(left);
+  body->addLayout(right, 1);
+  auto* outer = new QVBoxLayout(window);
+  outer->setContentsMargins(6, 6, 6, 0);
+  outer->addLayout(body, 1);
+  outer->addWidget(StatusBar);
+}
+
+QString CollectionSystemCaption(int activeCollection) {
+  switch (activeCollection) {
+    case sc::kPcCheats: return QStringLiteral("PC-Cheats");
+    case sc::kPcWalk: return QStringLiteral("PC-Walkthrough");
+    case sc::kConsole: return QStringLiteral("Console-Cheats");
+    default: return QString();
+  }
+}
 
 void TEntryResults::ClearStatus() {
   for (QLabel* p : Panels) p->clear();

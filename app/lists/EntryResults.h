@@ -23,6 +23,7 @@
 #include "engine/ZovuDevir.h"
 
 class QLabel;
+class QLayout;
 class QStatusBar;
 class QTableView;
 class QWidget;
@@ -48,6 +49,10 @@ class TEntryResults : public QObject {
   QStatusBar* StatusBar = nullptr;
   QLabel* Panels[3] = {nullptr, nullptr, nullptr};
   QString PanelText(int panel) const;
+
+  // The window around the list: the left column, the grids on the right (underGrids, when
+  // given, below them) and the status bar across the bottom.
+  void LayOutWindow(QWidget* window, QLayout* left, QLayout* underGrids = nullptr);
   void ClearStatus();
 
   TEasyQuery query, Query1, Query2;
@@ -86,6 +91,10 @@ class TEntryResults : public QObject {
   TDatasetTableModel* consoleModel_ = nullptr;
   bool noQueryYet_ = true;
 };
+
+// The caption of the collection in the windows' "System" box: "PC-Cheats", "PC-Walkthrough" or
+// "Console-Cheats"; empty for another collection.
+QString CollectionSystemCaption(int activeCollection);
 
 // An hourglass for the life of the object.
 class TWaitCursor {

@@ -17,15 +17,6 @@ namespace sc = quill::schema;
 
 namespace {
 
-QString CollectionCaption(int activeCollection) {
-  switch (activeCollection) {
-    case sc::kPcCheats: return QStringLiteral("PC-Cheats");
-    case sc::kPcWalk: return QStringLiteral("PC-Walkthrough");
-    case sc::kConsole: return QStringLiteral("Console-Cheats");
-    default: return QString();
-  }
-}
-
 constexpr const char* kConditionCaptions[] = {"Own added Cheats   ", "Cheats by release     ", "Cheats since release",
                                               "Cheats with Note     ", "Cheats with File       ",
                                               "Cheats with Pic       "};
@@ -71,7 +62,7 @@ TSortby::TSortby(int activeCollection, quill::TCatalogue& catalogue, quill::TOpe
   {
     auto* box = new QGroupBox(QStringLiteral(" System "), this);
     auto* l = new QVBoxLayout(box);
-    SystemBox = new QLineEdit(CollectionCaption(activeCollection), box);
+    SystemBox = new QLineEdit(quill::CollectionSystemCaption(activeCollection), box);
     SystemBox->setReadOnly(true);
     l->addWidget(SystemBox);
     left->addWidget(box);
@@ -97,16 +88,7 @@ TSortby::TSortby(int activeCollection, quill::TCatalogue& catalogue, quill::TOpe
   }
   left->addStretch(1);
 
-  auto* right = new QVBoxLayout;
-  right->addWidget(Results->TitleGrid, 1);
-  right->addWidget(Results->ConsoleGrid, 1);
-  auto* body = new QHBoxLayout;
-  body->addLayout(left);
-  body->addLayout(right, 1);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(6, 6, 6, 0);
-  outer->addLayout(body, 1);
-  outer->addWidget(Results->StatusBar);
+  Results->LayOutWindow(this, left);
 
   // Opening: nothing listed, no rating chosen.
   Results->ClearStatus();

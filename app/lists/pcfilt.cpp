@@ -21,15 +21,6 @@ namespace sc = quill::schema;
 
 namespace {
 
-QString CollectionCaption(int activeCollection) {
-  switch (activeCollection) {
-    case sc::kPcCheats: return QStringLiteral("PC-Cheats");
-    case sc::kPcWalk: return QStringLiteral("PC-Walkthrough");
-    case sc::kConsole: return QStringLiteral("Console-Cheats");
-    default: return QString();
-  }
-}
-
 // A date as the shared short date format writes it.
 QString ShortDate(const QDate& date) {
   return QString::fromStdString(FormatDate(quill::DayNumberOf(date), GetFormatSettings()));
@@ -64,7 +55,7 @@ Tpcfilter::Tpcfilter(int activeCollection, quill::TCatalogue& catalogue, quill::
   DateEdit1->setCalendarPopup(true);
   DateEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   left->addWidget(Group(" Filter by Date ", this, DateEdit1));
-  SystemBox = new QLineEdit(CollectionCaption(activeCollection), this);
+  SystemBox = new QLineEdit(quill::CollectionSystemCaption(activeCollection), this);
   SystemBox->setReadOnly(true);
   left->addWidget(Group(" System ", this, SystemBox));
   {
@@ -98,9 +89,6 @@ Tpcfilter::Tpcfilter(int activeCollection, quill::TCatalogue& catalogue, quill::
   }
   left->addStretch(1);
 
-  auto* right = new QVBoxLayout;
-  right->addWidget(Results->TitleGrid, 1);
-  right->addWidget(Results->ConsoleGrid, 1);
   auto* values = new QGridLayout;
   const char* captions[] = {"Date of registry: ", "Date of Update: ", "Last Edit: "};
   QLabel** labels[] = {&RegistryValue, &UpdateValue, &EditValue};
@@ -110,15 +98,7 @@ Tpcfilter::Tpcfilter(int activeCollection, quill::TCatalogue& catalogue, quill::
     values->addWidget(*labels[i], i, 1);
   }
   values->setColumnStretch(1, 1);
-  right->addLayout(values);
-
-  auto* body = new QHBoxLayout;
-  body->addLayout(left);
-  body->addLayout(right, 1);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(6, 6, 6, 0);
-  outer->addLayout(body, 1);
-  outer->addWidget(Results->StatusBar);
+  Results->LayOutWindow(this, left, values);
 
   // Opening: today, nothing listed yet.
   DateEdit1->setDate(QDate::currentDate());
