@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <memory>
 
+#include "app/support/Screenshots.h"
 #include "app/editing/AttachmentWindows.h"
 #include "app/editing/EditorFixture.h"
 #include "app/editing/EditorWiring.h"
@@ -111,18 +112,10 @@ TEST_F(AttachScreenshots, EveryWindowShowsItsCaptionAndControls) {
   }
   boxes_.messages.clear();
 
-  const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");
-  if (!out.isEmpty()) QDir().mkpath(out);
+  const QString out = quilltest::ScreenshotFolder();
   for (auto& [name, window] : windows) {
     SCOPED_TRACE(name);
-    window->show();
-    QApplication::processEvents();
-    EXPECT_FALSE(window->windowTitle().isEmpty());
-    for (QPushButton* b : window->findChildren<QPushButton*>()) {
-      if (!b->isVisibleTo(window.get())) continue;
-      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
-    }
-    if (!out.isEmpty()) EXPECT_TRUE(window->grab().save(QStringLiteral("%1/attach-%2.png").arg(out, name)));
+    quilltest::ShowCheckAndShoot(*window, out, QStringLiteral("attach-%1.png").arg(name));
     if (auto* editor = qobject_cast<TEntryEditor*>(window.get())) editor->CancelClick();
     window->close();
   }

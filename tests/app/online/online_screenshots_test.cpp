@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/support/Screenshots.h"
 #include "app/editing/EditorFixture.h"
 #include "app/online/EntryDialogs.h"
 #include "app/online/InfoForm.h"
@@ -36,19 +37,10 @@ TEST_F(OnlineScreenshots, EveryWindowShowsItsCaptionAndControls) {
   windows.emplace_back("about", std::make_unique<TfrmAbout>(settings));
   windows.emplace_back("info", std::make_unique<TForm17>());
 
-  const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");
-  if (!out.isEmpty()) QDir().mkpath(out);
+  const QString out = quilltest::ScreenshotFolder();
   for (auto& [name, window] : windows) {
     SCOPED_TRACE(name);
-    window->show();
-    QApplication::processEvents();
-    EXPECT_FALSE(window->windowTitle().isEmpty());
-    // Every button's caption fits the button.
-    for (QPushButton* b : window->findChildren<QPushButton*>()) {
-      if (!b->isVisibleTo(window.get())) continue;
-      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
-    }
-    if (!out.isEmpty()) EXPECT_TRUE(window->grab().save(QStringLiteral("%1/online-%2.png").arg(out, name)));
+    quilltest::ShowCheckAndShoot(*window, out, QStringLiteral("online-%1.png").arg(name));
     window->close();
   }
   cheat.Cancel();

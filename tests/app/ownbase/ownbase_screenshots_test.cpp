@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <memory>
 
+#include "app/support/Screenshots.h"
 #include "app/editing/EditorFixture.h"
 #include "app/ownbase/LinkDialogs.h"
 #include "app/ownbase/OwnInfo.h"
@@ -68,23 +69,10 @@ TEST_F(OwnBaseScreenshots, EveryWindowShowsItsCaptionAndControls) {
   favo->List->setCurrentRow(1);
   windows.emplace_back("urlfavo", std::move(favo));
 
-  const QString out = qEnvironmentVariable("QUILLRUN_SCREENSHOT_DIR");
-  if (!out.isEmpty()) QDir().mkpath(out);
+  const QString out = quilltest::ScreenshotFolder();
   for (auto& [name, window] : windows) {
     SCOPED_TRACE(name);
-    window->show();
-    QApplication::processEvents();
-    EXPECT_FALSE(window->windowTitle().isEmpty());
-    for (QPushButton* b : window->findChildren<QPushButton*>()) {
-      if (!b->isVisibleTo(window.get())) continue;
-      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
-    }
-    // Labels show their whole text (word-wrapped ones may take several lines).
-    for (QLabel* l : window->findChildren<QLabel*>()) {
-      if (!l->isVisibleTo(window.get()) || l->wordWrap() || l->text().isEmpty()) continue;
-      EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
-    }
-    if (!out.isEmpty()) EXPECT_TRUE(window->grab().save(QStringLiteral("%1/ownbase-%2.png").arg(out, name)));
+    quilltest::ShowCheckAndShoot(*window, out, QStringLiteral("ownbase-%1.png").arg(name), quilltest::TLabels::Checked);
     window->close();
   }
   // The link editor with a logo loaded (the window cancels it when it closes).
