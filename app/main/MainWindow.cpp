@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDate>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -811,6 +812,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // An editor still open ends as by its OK first, so that nothing typed is lost and the tables
   // it works on are not closed under it.
   quill::CloseOpenEntryEditors();
+  // Any other window of the program still open (a list window, the favourites, a help window)
+  // closes with it, innermost first: none stays on the screen over the closed catalogue.
+  quill::RunGuarded([this] {
+    const QList<QDialog*> dialogs = findChildren<QDialog*>();
+    for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
+      if ((*it)->isVisible()) (*it)->reject();
+  });
   FormClose();
   event->accept();
 }

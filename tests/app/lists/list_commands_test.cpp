@@ -123,3 +123,33 @@ TEST_F(ListCommands, FavouritesPopupFollowsTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A close of the window (as a termination request does it) while a list window is open closes
+// that window too, before the catalogue goes.
+TEST_F(ListCommands, ClosingTheMainWindowClosesAnOpenListWindowFirst) {
+  TForm1& f = *form_;
+  f.PageControl1->setCurrentWidget(f.TabSheet1);
+  QApplication::processEvents();
+  QString opened;
+  bool leftOpen = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<Tpcfilter*>(QApplication::activeModalWidget());
+    if (!window) return;
+    opened = window->objectName();
+    f.close();
+    // Without the close above the window would wait here for the user.
+    QTimer::singleShot(200, window, [&leftOpen, window] {
+      leftOpen = window->isVisible();
+      window->reject();
+    });
+  });
+  f.btnNews->trigger();
+  EXPECT_EQ(opened, "pcfilter");
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_FALSE(leftOpen);
+  EXPECT_FALSE(f.Catalogue().cheat.Active());
+}
+
+}  // namespace
