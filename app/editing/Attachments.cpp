@@ -9,7 +9,7 @@
 #include "app/catalogue/Schema.h"
 #include "app/editing/EntryFlags.h"
 #include "app/editing/EntryTextFile.h"
-#include "app/editing/RowWrite.h"
+#include "app/data/RowWrite.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"

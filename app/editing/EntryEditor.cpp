@@ -37,7 +37,7 @@
 #include "app/editing/AttachmentWindows.h"
 #include "app/editing/Attachments.h"
 #include "app/editing/EntryFlags.h"
-#include "app/editing/RowWrite.h"
+#include "app/data/RowWrite.h"
 #include "app/online/OnlinePage.h"
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"

@@ -2,7 +2,7 @@
 
 #include "app/catalogue/Schema.h"
 #include "app/browse/TitleFilter.h"
-#include "app/editing/RowWrite.h"
+#include "app/data/RowWrite.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"
 

@@ -1,6 +1,7 @@
 #include "app/lists/FavouriteRows.h"
 
 #include "app/catalogue/Schema.h"
+#include "app/data/RowWrite.h"
 #include "engine/EDataSet.h"
 #include "engine/ZovuDevir.h"
 
@@ -23,10 +24,11 @@ bool FindRow(TZovuDevir& favourites, const TVariant& id) {
 void InsertRow(TZovuDevir& favourites, const TVariant& id, const std::string& title, const std::string& system,
                bool withSystem) {
   favourites.Insert();
-  favourites.FieldByName(sc::field::kTitel)->SetAsString(title);
-  if (withSystem) favourites.FieldByName(sc::field::kSystem)->SetAsString(system);
-  favourites.FieldByName(sc::field::kID)->SetAsLargeInt(id.AsInt64());
-  favourites.Post();
+  WriteRow(favourites, [&] {
+    favourites.FieldByName(sc::field::kTitel)->SetAsString(title);
+    if (withSystem) favourites.FieldByName(sc::field::kSystem)->SetAsString(system);
+    favourites.FieldByName(sc::field::kID)->SetAsLargeInt(id.AsInt64());
+  });
 }
 
 std::string FieldText(const TDataSet& table, const char* field) {
@@ -88,8 +90,7 @@ TFavouriteResult SetFavourite(const TFavouriteTables& tables, const TVariant& id
   bool entryChanged = false;
   if (IsFavourite(entry) != favourite || entry.FieldByName(sc::field::kFavorit)->IsNull()) {
     entry.Edit();
-    entry.FieldByName(sc::field::kFavorit)->SetAsInteger(favourite ? 1 : 0);
-    entry.Post();
+    WriteRow(entry, [&] { entry.FieldByName(sc::field::kFavorit)->SetAsInteger(favourite ? 1 : 0); });
     entryChanged = true;
   }
   return rowsChanged || entryChanged ? TFavouriteResult::Changed : TFavouriteResult::Unchanged;

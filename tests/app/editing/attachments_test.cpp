@@ -20,7 +20,7 @@
 #include "app/editing/EntryEditor.h"
 #include "app/editing/EntryTextFile.h"
 #include "app/editing/GameLinks.h"
-#include "app/editing/RowWrite.h"
+#include "app/data/RowWrite.h"
 #include "engine/ZovuDevir.h"
 
 namespace {
