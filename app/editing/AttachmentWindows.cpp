@@ -1,4 +1,5 @@
 #include "app/editing/AttachmentWindows.h"
+#include "app/platform/CloseRow.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -60,12 +61,7 @@ TAttachmentInfo::TAttachmentInfo(const char* className, const char* caption, con
   Text->setPlainText(text);
   gl->addWidget(Text);
   l->addWidget(box, 1);
-  auto* bl = new QHBoxLayout;
-  bl->addStretch(1);
-  CloseButton = new QPushButton(QStringLiteral("Close"), this);
-  bl->addWidget(CloseButton);
-  l->addLayout(bl);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+  CloseButton = quill::AddCloseRow(this, l);
   resize(460, 320);
 }
 

@@ -42,6 +42,7 @@
 #include "app/editing/rate.h"
 #include "app/editing/worte.h"
 #include "app/lists/FavouriteRows.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/TextBoxMenu.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MailLink.h"
@@ -1107,12 +1108,7 @@ void TEntryEditor::LinksInfoClick() {
                           group);
   gl->addWidget(text);
   l->addWidget(group);
-  auto* close = new QPushButton(QStringLiteral("Close"), &window);
-  connect(close, &QPushButton::clicked, &window, &QDialog::accept);
-  auto* bl = new QHBoxLayout;
-  bl->addStretch(1);
-  bl->addWidget(close);
-  l->addLayout(bl);
+  quill::AddCloseRow(&window, l);
   Run(window);
 }
 

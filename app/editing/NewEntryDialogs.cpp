@@ -20,6 +20,7 @@
 #include "app/editing/EntryTextFile.h"
 #include "app/editing/FileFinder.h"
 #include "app/editing/NewEntry.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/TextBoxMenu.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
@@ -299,11 +300,6 @@ Taddhelp::Taddhelp(QWidget* parent) : QDialog(parent) {
       "4. Press \"OK\" (o.k.) to add the cheat to your catalogue."));
   gl->addWidget(text);
   l->addWidget(group, 1);
-  auto* bl = new QHBoxLayout;
-  bl->addStretch(1);
-  CloseButton = new QPushButton(QStringLiteral("Close"), this);
-  bl->addWidget(CloseButton);
-  l->addLayout(bl);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+  CloseButton = quill::AddCloseRow(this, l);
   resize(440, 300);
 }

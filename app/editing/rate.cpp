@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/catalogue/Schema.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MessageBoxes.h"
 #include "engine/ZovuDevir.h"
@@ -129,10 +130,5 @@ Trateinfo::Trateinfo(QWidget* parent) : QDialog(parent) {
                         group);
   gl->addWidget(InfoText);
   layout->addWidget(group);
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  auto* bl = new QHBoxLayout;
-  bl->addStretch(1);
-  bl->addWidget(close);
-  layout->addLayout(bl);
+  quill::AddCloseRow(this, layout);
 }

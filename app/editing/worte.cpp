@@ -1,4 +1,5 @@
 #include "app/editing/worte.h"
+#include "app/platform/CloseRow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,11 +35,6 @@ Twords::Twords(const quill::TStatisticsFigures& f, int counter, QWidget* parent)
   vl->addWidget(Figures[9], 0, 1);
   vl->setColumnStretch(1, 1);
   layout->addWidget(views);
-  CloseButton = new QPushButton(QStringLiteral("Close"), this);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
-  auto* bl = new QHBoxLayout;
-  bl->addStretch(1);
-  bl->addWidget(CloseButton);
-  layout->addLayout(bl);
+  CloseButton = quill::AddCloseRow(this, layout);
   setMinimumWidth(240);
 }

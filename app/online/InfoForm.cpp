@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/browse/DisplayOptions.h"
+#include "app/platform/CloseRow.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ TForm17::TForm17(QWidget* parent) : QDialog(parent) {
   groupLayout->addWidget(text);
   layout->addWidget(group);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
+  quill::AddCloseRow(this, layout);
   resize(460, 380);
 }

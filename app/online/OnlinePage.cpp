@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/editing/EntryCommands.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/UrlOpener.h"
 
@@ -27,12 +28,7 @@ Tonline::Tonline(int onlineKind, int flag, const QString& seite, const std::arra
             [this, i] { quill::RunGuarded([&] { GoOnline(i); }); });
   }
   layout->addWidget(group);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  CloseButton = new QPushButton(QStringLiteral("Close"), this);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(CloseButton);
-  layout->addLayout(buttons);
+  CloseButton = quill::AddCloseRow(this, layout);
   setFixedSize(sizeHint());
 }
 

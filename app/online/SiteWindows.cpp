@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/data/DatasetTableModel.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/MailLink.h"
 #include "app/platform/MessageBoxes.h"
@@ -50,16 +51,6 @@ QLabel* TextLabel(const char* text, QWidget* parent) {
   return label;
 }
 
-QHBoxLayout* CloseRow(QDialog* dialog) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  auto* close = new QPushButton(QStringLiteral("Close"), dialog);
-  close->setObjectName(QStringLiteral("CloseButton"));
-  QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-  row->addWidget(close);
-  return row;
-}
-
 void ShowTab(QTabWidget* tabs, int oneBased) {
   if (oneBased >= 1 && oneBased <= tabs->count()) tabs->setCurrentIndex(oneBased - 1);
 }
@@ -88,7 +79,7 @@ Tnetworks::Tnetworks(const std::array<quill::TSite, 4>& sites, int networkSite, 
   }
   ShowTab(PageControl, networkSite);
   layout->addWidget(PageControl);
-  layout->addLayout(CloseRow(this));
+  quill::AddCloseRow(this, layout);
 }
 
 Tofficce::Tofficce(const quill::TQuillSettings& settings, int officePage, QWidget* parent)
@@ -168,7 +159,7 @@ Tofficce::Tofficce(const quill::TQuillSettings& settings, int officePage, QWidge
 
   ShowTab(PageControl, officePage);
   layout->addWidget(PageControl);
-  layout->addLayout(CloseRow(this));
+  quill::AddCloseRow(this, layout);
   resize(480, 320);
 }
 
@@ -207,7 +198,7 @@ Tupinfo::Tupinfo(QWidget* parent) : QDialog(parent) {
                          "you decide when an update is fetched and nothing leaves your computer unasked.",
                          group));
   layout->addWidget(group);
-  layout->addLayout(CloseRow(this));
+  quill::AddCloseRow(this, layout);
   resize(420, 300);
 }
 
@@ -254,7 +245,7 @@ Tupdateform::Tupdateform(TZovuDevir& update, TDataSource& source, const QString&
   buttons->addWidget(infoButton);
   right->addLayout(buttons);
   right->addStretch(1);
-  right->addLayout(CloseRow(this));
+  quill::AddCloseRow(this, right);
   layout->addLayout(right, 1);
   resize(640, 320);
 }
@@ -293,6 +284,6 @@ TfrmAbout::TfrmAbout(const quill::TQuillSettings& settings, QWidget* parent) : Q
   const QString home = settings.homeSite;
   connect(HomeButton, &QPushButton::clicked, this, [home] { quill::RunGuarded([&] { quill::OpenWebAddress(home); }); });
   layout->addWidget(HomeButton, 0, Qt::AlignCenter);
-  layout->addLayout(CloseRow(this));
+  quill::AddCloseRow(this, layout);
   setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 }

@@ -1,4 +1,5 @@
 #include "app/ownbase/OwnInfo.h"
+#include "app/platform/CloseRow.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,11 +31,6 @@ TOwnInfo::TOwnInfo(QWidget* parent) : QDialog(parent) {
   text->setWordWrap(true);
   gl->addWidget(text);
   layout->addWidget(group);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
+  quill::AddCloseRow(this, layout);
   resize(420, 260);
 }

@@ -15,6 +15,7 @@
 #include "app/catalogue/Catalogue.h"
 #include "app/catalogue/Schema.h"
 #include "app/ownbase/OwnBaseRows.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/Guard.h"
 #include "app/platform/TextCodec.h"
 #include "engine/ZovuDevir.h"
@@ -53,12 +54,7 @@ Tcopinf::Tcopinf(QWidget* parent) : QDialog(parent) {
   text->setWordWrap(true);
   gl->addWidget(text);
   layout->addWidget(group);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
+  quill::AddCloseRow(this, layout);
   resize(420, 240);
 }
 

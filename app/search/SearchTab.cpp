@@ -18,6 +18,7 @@
 
 #include "app/browse/DisplayOptions.h"
 #include "app/catalogue/Schema.h"
+#include "app/platform/CloseRow.h"
 #include "app/platform/Guard.h"
 
 namespace quill {
@@ -230,12 +231,7 @@ QDialog* TSearchTab::MakeHelpWindow(QWidget* parent) {
   UseFixedPitch(text);
   text->setPlainText(QString::fromLatin1(kHelpText));
   layout->addWidget(text);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* close = new QPushButton(QStringLiteral("Close"), dialog);
-  connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
+  quill::AddCloseRow(dialog, layout);
   dialog->resize(620, 420);
   return dialog;
 }
