@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/support/AppTestSupport.h"
+#include "app/support/Catalogues.h"
 #include "app/catalogue/Catalogue.h"
 #include "app/platform/TextCodec.h"
 #include "cli/catalogue/CatalogueBuilder.h"
@@ -84,18 +85,7 @@ class EditorFixture : public ::testing::Test {
     EXPECT_TRUE(boxes_.errors.isEmpty()) << boxes_.errors.join(" / ").toStdString();
   }
 
-  // Rows of a table whose field holds id, read through a dataset of its own.
-  static int Rows(const char* table, const char* field, int id) {
-    TZovuDevir t;
-    t.SetDatabaseName("quillrun");
-    t.SetTableName(table);
-    t.Open();
-    int n = 0;
-    for (t.First(); !t.Eof(); t.Next())
-      if (t.FieldByName(field)->AsInteger() == id) ++n;
-    t.Close();
-    return n;
-  }
+  static int Rows(const char* table, const char* field, int id) { return RowsWithId(table, field, id); }
 
   // A field of the entry with id, read through a dataset of its own.
   static TVariant Value(const char* table, int id, const char* field) {

@@ -86,18 +86,7 @@ class EntryCommands : public quilltest::MainWindowFixture {
     settings.partners[1] = {"Kelvaro", "file:///tmp", {}};  // not a web address: never opened
   }
 
-  // Rows of a table whose field holds id, read through a dataset of its own.
-  int Rows(const char* table, const char* field, int id) {
-    TZovuDevir t;
-    t.SetDatabaseName("quillrun");
-    t.SetTableName(table);
-    t.Open();
-    int n = 0;
-    for (t.First(); !t.Eof(); t.Next())
-      if (t.FieldByName(field)->AsInteger() == id) ++n;
-    t.Close();
-    return n;
-  }
+  static int Rows(const char* table, const char* field, int id) { return quilltest::RowsWithId(table, field, id); }
 };
 
 struct Collection {

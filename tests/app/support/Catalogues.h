@@ -57,6 +57,19 @@ inline void WriteSmallCatalogue(const QString& folder, const std::string& passwo
   w.Commit();
 }
 
+// Rows of a table of the open catalogue whose field holds id, read through a dataset of its own.
+inline int RowsWithId(const char* table, const char* field, int id) {
+  TZovuDevir t;
+  t.SetDatabaseName("quillrun");
+  t.SetTableName(table);
+  t.Open();
+  int n = 0;
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName(field)->AsInteger() == id) ++n;
+  t.Close();
+  return n;
+}
+
 // The starter catalogue's text, read once per test program.
 inline const qc::Catalogue& StarterData() {
   static const qc::ReadResult read = qc::readCatalogue(QUILL_SOURCE_DIR "/data");
