@@ -761,7 +761,13 @@ void TEntryEditor::CancelClick() { done(QDialog::Rejected); }
 void TEntryEditor::done(int result) {
   if (!closed_) {
     closed_ = true;
-    quill::RunGuarded([&] { CloseStep(result == QDialog::Accepted); });
+    // A close step that fails (its post refused) drops what it had started: the editor goes and
+    // leaves no table in edit or insert state for a later post to store.
+    if (!quill::RunGuarded([&] { CloseStep(result == QDialog::Accepted); }))
+      quill::RunGuarded([&] {
+        for (TZovuDevir* t : {tables_.entry, tables_.pictures, tables_.files})
+          if (t && (t->State() == dsEdit || t->State() == dsInsert)) t->Cancel();
+      });
     quill::RunGuarded([&] {
       if (context_.commit) context_.commit();
     });

@@ -189,6 +189,24 @@ TEST_F(EntryEditor, EveryCloseRaisesTheCounterByOneLeavesEDateAndCommitsOnce) {
   }
 }
 
+// A close whose post is refused shows the error and leaves the entry table in browse state, with
+// nothing of the viewing written.
+TEST_F(EntryEditor, ACloseWhosePostFailsLeavesTheEntryTableInBrowseState) {
+  const int before = int(Value("cheat", 2, "wieoft").AsInt64());
+  auto editor = Open(1, 2);
+  TField* edate = catalogue_->cheat.FieldByName("EDate");
+  ASSERT_TRUE(edate->IsNull());
+  edate->SetRequired(true);  // the counter's post now fails
+  editor->CancelClick();
+  edate->SetRequired(false);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(boxes_.errors.size(), 1);
+  boxes_.errors.clear();
+  EXPECT_EQ(catalogue_->cheat.State(), dsBrowse);
+  catalogue_->cheat.CheckBrowseMode();
+  EXPECT_EQ(Value("cheat", 2, "wieoft").AsInt64(), before);
+}
+
 TEST_F(EntryEditor, TypingThenOkStampsTodayAndWritesTheText) {
   const QDate d = QDate::currentDate();
   const double today = EncodeDate(d.year(), d.month(), d.day());
