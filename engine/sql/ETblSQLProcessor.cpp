@@ -2,6 +2,8 @@
 #include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblSQLProcessor.h"
 
+#include "engine/sql/ETblIndexCandidates.h"
+
 #include <cstring>
 
 #include "engine/ETblExcept.h"
@@ -138,8 +140,12 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
 
 TETblLiveCondition::TETblLiveCondition(TEasyDataManager& table, const std::string& alias, const TETblExprNode* where,
                                        TETblQueryContext* context)
-    : rows_(table, alias), expression_(where) {
+    : table_(table), where_(where), rows_(table, alias), expression_(where) {
   expression_.Bind(&rows_, context);
+}
+
+bool TETblLiveCondition::Candidates(std::vector<uint8_t>& bits) {
+  return !expression_.IsEmpty() && IndexCandidates(table_, rows_, where_, bits);
 }
 
 bool TETblLiveCondition::Accept(const uint8_t* image, int32_t recNo) {
