@@ -6,7 +6,6 @@
 
 #include "engine/EDataSet.h"
 #include "engine/EasyStoreAccess.h"
-#include "engine/ZovuDevir.h"
 
 namespace {
 
@@ -450,8 +449,8 @@ void TEasyDatabase::Close() {
   if (!Connected() || closing_) return;
   closing_ = true;
   try {
-    std::vector<TEasyDataset*> sets = dataSets_;
-    for (TEasyDataset* ds : sets) ds->CloseFromDatabase();
+    std::vector<TEasyDatabaseClient*> sets = dataSets_;
+    for (TEasyDatabaseClient* ds : sets) ds->CloseFromDatabase();
   } catch (...) {
     closing_ = false;
     throw;
@@ -472,11 +471,11 @@ void TEasyDatabase::CreateDatabase() {
   TEasyDatabaseManager::CreateDatabase(databaseFileName_, password_, fileMode_);
 }
 
-void TEasyDatabase::AddDataSet(TEasyDataset* dataSet) {
+void TEasyDatabase::AddDataSet(TEasyDatabaseClient* dataSet) {
   if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end()) dataSets_.push_back(dataSet);
 }
 
-void TEasyDatabase::RemoveDataSet(TEasyDataset* dataSet) {
+void TEasyDatabase::RemoveDataSet(TEasyDatabaseClient* dataSet) {
   dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), dataSet), dataSets_.end());
 }
 
@@ -592,12 +591,12 @@ void TEasyDatabaseManager::DisconnectDatabase(TEasyDatabase* database) {
   m->FreeIfUnused();
 }
 
-void TEasyDatabaseManager::ConnectDataSet(TEasyDataset* dataSet) {
+void TEasyDatabaseManager::ConnectDataSet(TEasyDatabaseClient* dataSet) {
   std::lock_guard<std::recursive_mutex> g(ListLock());
   if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end()) dataSets_.push_back(dataSet);
 }
 
-void TEasyDatabaseManager::DisconnectDataSet(TEasyDataset* dataSet) {
+void TEasyDatabaseManager::DisconnectDataSet(TEasyDatabaseClient* dataSet) {
   std::lock_guard<std::recursive_mutex> g(ListLock());
   dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), dataSet), dataSets_.end());
   FreeIfUnused();

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/ETblExcept.h"
+#include "engine/EasyStoreAccess.h"
 #include "engine/storage/ETblFileManage.h"
 
 class TEasyDatabase;
@@ -35,8 +36,19 @@ class TEasyDataset;
 class TEasySession;
 class TEasySessionList;
 
-// Kinds of database location.
-enum TEasyLocationKind { lkDirectory = 1, lkSingleFile = 2, lkMemory = 3 };
+// What a database knows of a dataset that reached its table through it: the dataset registers
+// while it is connected, and the database closes every registered dataset when it closes itself.
+// The database layer needs no more of the dataset classes than this.
+class TEasyDatabaseClient {
+ public:
+  // The database is closing: an open dataset closes, a closed one leaves the database's list.
+  virtual void CloseFromDatabase() = 0;
+  // The dataset behind the registration.
+  virtual TEasyDataset* ClientDataSet() = 0;
+
+ protected:
+  ~TEasyDatabaseClient() = default;
+};
 
 // Native error codes of this layer.
 namespace easy_errors {
@@ -224,7 +236,7 @@ class TEasyDatabase {
 
   // Datasets that reached their tables through this database.
   int DataSetCount() const { return static_cast<int>(dataSets_.size()); }
-  TEasyDataset* DataSets(int i) const { return dataSets_.at(static_cast<size_t>(i)); }
+  TEasyDataset* DataSets(int i) const { return dataSets_.at(static_cast<size_t>(i))->ClientDataSet(); }
 
   std::function<void(TEasyDatabase&, int percent)> OnProgress;
 
@@ -232,8 +244,8 @@ class TEasyDatabase {
   friend class TEasySession;
   friend class TEasyDataset;
   void CheckInactive(const std::string& detail = {}) const;
-  void AddDataSet(TEasyDataset* dataSet);
-  void RemoveDataSet(TEasyDataset* dataSet);
+  void AddDataSet(TEasyDatabaseClient* dataSet);
+  void RemoveDataSet(TEasyDatabaseClient* dataSet);
 
   std::string name_;
   std::string databaseName_;
@@ -250,7 +262,7 @@ class TEasyDatabase {
   int users_ = 0;  // OpenDatabase users
   TEasySession* session_ = nullptr;
   TEasyDatabaseManager* manager_ = nullptr;
-  std::vector<TEasyDataset*> dataSets_;
+  std::vector<TEasyDatabaseClient*> dataSets_;
 };
 
 // One per open database location, shared by all databases and datasets that name it.
@@ -274,8 +286,8 @@ class TEasyDatabaseManager {
   // Finds the manager of the database's location or creates one, and joins its databases.
   static TEasyDatabaseManager* ConnectDatabase(TEasyDatabase* database);
   static void DisconnectDatabase(TEasyDatabase* database);
-  void ConnectDataSet(TEasyDataset* dataSet);
-  void DisconnectDataSet(TEasyDataset* dataSet);
+  void ConnectDataSet(TEasyDatabaseClient* dataSet);
+  void DisconnectDataSet(TEasyDatabaseClient* dataSet);
   // Number of managers alive (for tests of sharing and freeing).
   static int ManagerCount();
   // Creates an empty container file; refused while datasets use that location.
@@ -295,5 +307,5 @@ class TEasyDatabaseManager {
   TDatabaseFileMode fileMode_ = dfmNormal;
   TAbstractPlainFileSystem* store_ = nullptr;
   std::vector<TEasyDatabase*> databases_;
-  std::vector<TEasyDataset*> dataSets_;
+  std::vector<TEasyDatabaseClient*> dataSets_;
 };

@@ -5,8 +5,10 @@
 
 #include <string>
 
-#include "engine/EasyDatabase.h"
 #include "engine/storage/ETblFileManage.h"
+
+// Kinds of database location.
+enum TEasyLocationKind { lkDirectory = 1, lkSingleFile = 2, lkMemory = 3 };
 
 namespace easy_store {
 
