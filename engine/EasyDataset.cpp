@@ -872,6 +872,19 @@ void TEasyDataset::RebuildVisible() {
       restricted = true;
     }
   }
+  // The SQL row condition of a query: only the records its indexed terms allow are tested (the
+  // condition still decides on each of them, so the rows are those of the walk over every record).
+  if (sqlCondition_) {
+    TSearchBits cbits;
+    if (sqlCondition_->Candidates(cbits)) {
+      if (restricted) {
+        for (size_t i = 0; i < bits.size() && i < cbits.size(); ++i) bits[i] = bits[i] && cbits[i];
+      } else {
+        bits = std::move(cbits);
+        restricted = true;
+      }
+    }
+  }
   // With Filtered and an OnFilterRecord handler, the handler decides last, on each record.
   const bool handler = Filtered() && static_cast<bool>(OnFilterRecord);
   TRecordBuffer candidate;

@@ -42,7 +42,7 @@ TETblValue ReadField(TField& f) {
 class TQueryTableSource : public TETblTableSource {
  public:
   explicit TQueryTableSource(const TQueryConnection& q) : q_(q) {}
-  TETblResultSet LoadTable(const TETblTableReference& ref) override {
+  TETblResultSet LoadTable(const TETblTableReference& ref, const TETblTableNeeds& needs) override {
     TZovuDevir t;
     ConnectLike(q_, t, ref.databaseName);
     t.SetInMemory(ref.memory || q_.InMemory);
@@ -57,6 +57,9 @@ class TQueryTableSource : public TETblTableSource {
                                  ", InMemory = " + std::to_string(t.InMemory() ? 1 : 0) + ".");
     }
     TETblResultSet set;
+    // Only the fields the statement uses are read: the others stay NULL, so no memo or BLOB is
+    // read or inflated unless it is used.
+    std::vector<TField*> read(static_cast<size_t>(t.FieldCount()), nullptr);
     for (int i = 0; i < t.FieldCount(); ++i) {
       TField* f = t.Fields()[i];
       TETblResultColumn c;
@@ -64,11 +67,15 @@ class TQueryTableSource : public TETblTableSource {
       c.type = static_cast<TSQLFieldType>(f->DataType());
       c.size = f->Size();
       set.columns.push_back(c);
+      if (needs.Needs(c.fieldName)) read[static_cast<size_t>(i)] = f;
     }
+    TETblResultRow blank;
+    for (const TETblResultColumn& c : set.columns) blank.push_back(TETblValue::Null(c.type));
+    set.rows.reserve(static_cast<size_t>(t.RecordCount()));
     for (t.First(); !t.Eof(); t.Next()) {
-      TETblResultRow row;
-      row.reserve(set.columns.size());
-      for (int i = 0; i < t.FieldCount(); ++i) row.push_back(ReadField(*t.Fields()[i]));
+      TETblResultRow row = blank;
+      for (size_t i = 0; i < read.size(); ++i)
+        if (read[i]) row[i] = ReadField(*read[i]);
       set.rows.push_back(std::move(row));
     }
     return set;
