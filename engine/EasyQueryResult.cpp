@@ -11,6 +11,12 @@
 #include "engine/ETblExcept.h"
 #include "engine/EasyTable.h"
 #include "engine/sql/ETblRelationalAlgebra.h"
+#include "engine/sql/ETblSQLProcessor.h"
+#include "engine/tables/ETblDataManager.h"
+#include "engine/tables/ETblSearch.h"
+
+#include <memory>
+#include <mutex>
 
 void ConnectLike(const TQueryConnection& q, TEasyDataset& t, const std::string& databaseName) {
   t.SetSessionName(q.SessionName);
@@ -38,12 +44,71 @@ TETblValue ReadField(TField& f) {
 }
 
 
+// The records of an open table straight from its stored records, in the dataset's order (its
+// current index, else record order): only those the statement's condition allows (the indexes
+// narrow the candidates first) and only the needed fields. Answers false when the dataset has
+// something else to apply (a filter, a range, a master link) or a field is not a stored one.
+// A table dataset that shows the operators its stored table and current index.
+class TSourceTable : public TZovuDevir {
+ public:
+  using TEasyDataset::CurrentIndex;
+  using TEasyDataset::Table;
+};
+
+bool LoadStored(TSourceTable& t, const TETblTableReference& ref, const TETblTableNeeds& needs,
+                const std::vector<TField*>& read, const TETblResultRow& blank, TETblResultSet& set) {
+  TEasyDataManager* dm = t.Table();
+  if (!dm || t.Filtered() || t.MasterSource()) return false;
+  std::lock_guard<std::recursive_mutex> guard(dm->Lock());
+  const std::string alias = ref.alias.empty() ? ref.tableName : ref.alias;
+  TETblTableRowSource rows(*dm, alias);
+  std::vector<std::pair<size_t, int>> columns;  // result column, stored column
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (!read[i]) continue;
+    const std::vector<int> found = rows.FindColumns({}, read[i]->FieldName());
+    if (found.size() != 1) return false;
+    columns.push_back({i, found[0]});
+  }
+  std::unique_ptr<TETblLiveCondition> condition;
+  if (needs.where) {
+    try {
+      condition = std::make_unique<TETblLiveCondition>(*dm, alias, needs.where);
+    } catch (const ETblException&) {
+      condition.reset();  // the operators report what does not bind
+    }
+  }
+  TSearchBits candidates;
+  const bool restricted = condition && condition->Candidates(candidates);
+  const int index = t.CurrentIndex();
+  const int32_t n = dm->RecordCount();
+  std::vector<int32_t> order;
+  if (index >= 0 && index < dm->IndexCount()) {
+    order = dm->IndexOrder(index);
+  } else {
+    order.resize(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) order[static_cast<size_t>(r)] = r;
+  }
+  std::vector<uint8_t> image(static_cast<size_t>(dm->RecordSize()));
+  for (int32_t rec : order) {
+    if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < candidates.size() && candidates[static_cast<size_t>(rec)]))
+      continue;
+    dm->ReadRecord(rec, image.data());
+    if (condition && !condition->Accept(image.data(), rec)) continue;
+    rows.SetRecord(image.data(), rec);
+    TETblResultRow row = blank;
+    for (const auto& [at, column] : columns) rows.ReadColumn(column, row[at]);
+    rows.SetRecord(nullptr, -1);
+    set.rows.push_back(std::move(row));
+  }
+  return true;
+}
+
 // Stored tables of the query's session and database, read whole.
 class TQueryTableSource : public TETblTableSource {
  public:
   explicit TQueryTableSource(const TQueryConnection& q) : q_(q) {}
   TETblResultSet LoadTable(const TETblTableReference& ref, const TETblTableNeeds& needs) override {
-    TZovuDevir t;
+    TSourceTable t;
     ConnectLike(q_, t, ref.databaseName);
     t.SetInMemory(ref.memory || q_.InMemory);
     t.SetTableName(ref.tableName);
@@ -71,6 +136,7 @@ class TQueryTableSource : public TETblTableSource {
     }
     TETblResultRow blank;
     for (const TETblResultColumn& c : set.columns) blank.push_back(TETblValue::Null(c.type));
+    if (LoadStored(t, ref, needs, read, blank, set)) return set;
     set.rows.reserve(static_cast<size_t>(t.RecordCount()));
     for (t.First(); !t.Eof(); t.Next()) {
       TETblResultRow row = blank;

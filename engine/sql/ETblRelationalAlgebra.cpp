@@ -310,6 +310,8 @@ class TQueryRunner {
     std::vector<std::string> aliases;
     for (const auto& ref : s.from) CollectAliases(*ref, aliases);
     needs_ = StatementNeeds(s);
+    if (s.from.size() == 1 && s.from[0]->kind == TETblTableReference::Kind::Table && !ContainsSubQuery(s.where.get()))
+      needs_.where = s.where.get();
     TETblResultSet set = Reference(*s.from[0]);
     for (size_t i = 1; i < s.from.size(); ++i) {
       // Pairs of rows that the equalities of WHERE between the two sides allow; WHERE as a whole

@@ -62,9 +62,12 @@ class TETblResultSet : public TETblRowSet {
 
 // The fields a statement reads of its tables: every field when allFields, else those named in
 // fields (without regard to case; a name counts for every table of the statement).
+// where, for a statement over one table alone, is its WHERE condition: the source may leave out
+// the records for which it is not true (the operators test it again on what is loaded).
 struct TETblTableNeeds {
   bool allFields = true;
   std::vector<std::string> fields;
+  const TETblExprNode* where = nullptr;
   bool Needs(std::string_view field) const;
 };
 

@@ -130,7 +130,9 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
     case FT::Currency: value = TETblValue::Float(sv.Real, type); break;
     case FT::Date: value = TETblValue::Date(static_cast<int32_t>(sv.Integer)); break;
     case FT::Time: value = TETblValue::Time(static_cast<int32_t>(sv.Integer)); break;
-    case FT::DateTime: value = TETblValue::DateTimeMs(sv.Real); break;
+    // The stored form counts 1 January of year 1 as day 1; the value counts milliseconds from
+    // that day's start.
+    case FT::DateTime: value = TETblValue::DateTimeMs(sv.Real - valdate::kMsPerDay); break;
     default: value = TETblValue::Null(type); break;
   }
 }
