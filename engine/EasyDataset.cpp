@@ -902,7 +902,32 @@ void TEasyDataset::RebuildVisible() {
     cursor_->Visible.push_back(rec);
   };
   const bool everyRecord = !restricted && !sqlCondition_ && !handler;
-  if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
+  // A few candidates among many records (a master's key, a lookup by an indexed field): they are
+  // taken directly, in the index's order when there is one, instead of passing every record.
+  std::vector<int32_t> few;
+  bool direct = false;
+  if (restricted) {
+    const size_t limit = std::min(bits.size(), static_cast<size_t>(n));
+    size_t k = 0;
+    for (size_t r = 0; r < limit; ++r) k += bits[r] != 0;
+    if (k * 64 <= static_cast<size_t>(n)) {
+      direct = true;
+      few.reserve(k);
+      for (size_t r = 0; r < limit; ++r)
+        if (bits[r]) few.push_back(static_cast<int32_t>(r));
+    }
+  }
+  if (direct) {
+    if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
+      std::vector<std::pair<int32_t, int32_t>> placed;  // position in the index, record
+      placed.reserve(few.size());
+      for (int32_t rec : few) placed.push_back({t->FindRecordInIndex(cursor_->CurrentIndex, rec), rec});
+      std::sort(placed.begin(), placed.end());
+      for (const auto& pr : placed) take(pr.second);
+    } else {
+      for (int32_t rec : few) take(rec);
+    }
+  } else if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
     const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
     if (everyRecord)
       cursor_->Visible.assign(order.begin(), order.end());  // nothing to test: the index order as it is

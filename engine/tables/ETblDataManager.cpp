@@ -299,8 +299,11 @@ void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
     return platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1) >=
            uint64_t(header_.RecordCount);
   };
-  if (params.CacheEnabled && int64_t(50) * perPage >= int64_t(header_.RecordCount) && fits()) {
-    pages = 50;
+  // A table larger than 50 pages gets as many pages as cover it, memory permitting: with single
+  // record pages, walking a large table in an index's order would read nearly every record from
+  // the file on its own.
+  if (params.CacheEnabled && fits()) {
+    pages = int32_t(std::max<int64_t>(50, (int64_t(header_.RecordCount) + perPage - 1) / perPage));
     records = perPage;
   }
   cache_.Configure(pages, records, recordSize_,
