@@ -1070,6 +1070,7 @@ void TEasyDataManager::WriteBLOBValue(const std::string& value, int32_t fieldNo,
 
 void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_t recNo) {
   Guard g(lock_);
+  ++stats_.BlobReads;
   value.clear();
   const TBlobValue* v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
   if (v->Parts.empty()) return;
