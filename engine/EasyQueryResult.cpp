@@ -122,17 +122,19 @@ class TQueryTableSource : public TETblTableSource {
                                  ", InMemory = " + std::to_string(t.InMemory() ? 1 : 0) + ".");
     }
     TETblResultSet set;
-    // Only the fields the statement uses are read: the others stay NULL, so no memo or BLOB is
-    // read or inflated unless it is used.
-    std::vector<TField*> read(static_cast<size_t>(t.FieldCount()), nullptr);
+    // Only the fields the statement names are loaded (a field it does not name is never looked
+    // up), so no memo or BLOB is read or inflated unless it is used, and grouping, DISTINCT and
+    // joins carry only those columns.
+    std::vector<TField*> read;
     for (int i = 0; i < t.FieldCount(); ++i) {
       TField* f = t.Fields()[i];
+      if (!needs.Needs(f->FieldName())) continue;
       TETblResultColumn c;
       c.name = c.fieldName = f->FieldName();
       c.type = static_cast<TSQLFieldType>(f->DataType());
       c.size = f->Size();
       set.columns.push_back(c);
-      if (needs.Needs(c.fieldName)) read[static_cast<size_t>(i)] = f;
+      read.push_back(f);
     }
     TETblResultRow blank;
     for (const TETblResultColumn& c : set.columns) blank.push_back(TETblValue::Null(c.type));

@@ -79,9 +79,9 @@ TETblTableNeeds StatementNeeds(const TEasySQLSelect& select);
 class TETblTableSource {
  public:
   virtual ~TETblTableSource() = default;
-  // Every record of the referenced table with every field (the record identifier included);
-  // the columns carry their field names. A field the statement does not need may be left NULL
-  // (so no memo or BLOB is read unless it is used). Failures raise native error 4.
+  // Every record of the referenced table with the fields the statement needs (every field, the
+  // record identifier included, when it needs all); the columns carry their field names. So no
+  // memo or BLOB is read unless it is used. Failures raise native error 4.
   virtual TETblResultSet LoadTable(const TETblTableReference& reference, const TETblTableNeeds& needs) = 0;
 };
 
