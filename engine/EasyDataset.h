@@ -248,7 +248,7 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   bool readOnly_ = false;
   bool exclusive_ = false;
   std::string password_;
-  bool cacheEnabled_ = false;
+  bool cacheEnabled_ = true;  // the large record cache unless a dataset asks for the small one
   bool bdeLikeFilter_ = false;
   TEasyDatabase* database_ = nullptr;
   int connectionFlags_ = 0;
