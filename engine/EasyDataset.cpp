@@ -88,6 +88,7 @@ class TEasyTableCursor {
   // on every open.
   std::vector<int> PositionOf;
   bool PositionsBuilt = false;
+  int PositionScans = 0;     // searches since the visible list was built, without the map
   int32_t PositionsFor = 0;  // the record count the visible list was built at
   const std::vector<int>& Positions() {
     if (!PositionsBuilt) {
@@ -605,6 +606,16 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
   }
   int best = -1;
+  if (!cursor_->PositionsBuilt && candidates.size() <= 4 && cursor_->PositionScans++ == 0) {
+    // A few candidates right after a change: the first of them in the visible list, found by one
+    // pass that stops there, rather than a position map of every record made after each change
+    // (a second search before the next change makes the map).
+    const std::vector<int32_t>& visible = cursor_->Visible;
+    for (size_t i = 0; i < visible.size(); ++i)
+      for (int32_t rec : candidates)
+        if (visible[i] == rec) return static_cast<int>(i);
+    return -1;
+  }
   const std::vector<int>& positions = cursor_->Positions();
   for (int32_t rec : candidates) {
     if (rec < 0 || static_cast<size_t>(rec) >= positions.size()) continue;
@@ -968,6 +979,7 @@ void TEasyDataset::RebuildVisible() {
   }
   cursor_->PositionOf.clear();
   cursor_->PositionsBuilt = false;
+  cursor_->PositionScans = 0;
   cursor_->PositionsFor = n;
   cursor_->Cursor = -1;
   if (keepId >= 0) {
