@@ -22,7 +22,7 @@ void TaaRecordsArray::Clear() {
 }
 
 int32_t TaaRecordsArray::GetPageToUse() {
-  uint64_t now = platform::TickCountMs();
+  uint64_t now = platform::CoarseTickCountMs();
   int32_t lru = -1, leastUsed = -1;
   for (int32_t i = 0; i < int32_t(pages_.size()); ++i) {
     const TPage& p = pages_[size_t(i)];
@@ -62,7 +62,7 @@ void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
     GetRecord(n, recordCount, out);
     return;
   }
-  p.LastUse = platform::TickCountMs();
+  p.LastUse = platform::CoarseTickCountMs();
   ++p.UseCount;
   std::memcpy(out, p.Data.data() + size_t(n - first) * size_t(recordSize_), size_t(recordSize_));
 }
