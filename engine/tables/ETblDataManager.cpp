@@ -299,12 +299,12 @@ void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
     return platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1) >=
            uint64_t(header_.RecordCount);
   };
-  // Pages of about 8 KiB of records (never more than the hint asks), as many as cover the table,
+  // Pages of about 4 KiB of records (never more than the hint asks), as many as cover the table,
   // memory permitting: with single-record pages, walking a large table in an index's order read
   // nearly every record from the file on its own, and with pages of hundreds of records reading
   // a few records in an index's order loaded most of the table.
   if (params.CacheEnabled && fits()) {
-    records = std::clamp<int32_t>(8192 / std::max<int32_t>(recordSize_, 1), 1, perPage);
+    records = std::clamp<int32_t>(4096 / std::max<int32_t>(recordSize_, 1), 1, perPage);
     pages = int32_t(std::max<int64_t>(50, (int64_t(header_.RecordCount) + records - 1) / records));
   }
   cache_.Configure(pages, records, recordSize_,
