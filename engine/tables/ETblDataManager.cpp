@@ -305,7 +305,9 @@ void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
   // a few records in an index's order loaded most of the table.
   if (params.CacheEnabled && fits()) {
     records = std::clamp<int32_t>(4096 / std::max<int32_t>(recordSize_, 1), 1, perPage);
-    pages = int32_t(std::max<int64_t>(50, (int64_t(header_.RecordCount) + records - 1) / records));
+    // A quarter more than the table holds now, for the records it gains while open.
+    const int64_t covered = int64_t(header_.RecordCount) + int64_t(header_.RecordCount) / 4;
+    pages = int32_t(std::max<int64_t>(50, (covered + records - 1) / records));
   }
   cache_.Configure(pages, records, recordSize_,
                    [this](int32_t first, int32_t count, uint8_t* out) { LoadRecordsFromFile(first, count, out); });

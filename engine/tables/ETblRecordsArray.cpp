@@ -8,6 +8,8 @@
 
 void TaaRecordsArray::Configure(int32_t pageCount, int32_t pageRecords, int32_t recordSize, TLoader loader) {
   pages_.assign(size_t(pageCount < 1 ? 1 : pageCount), TPage{});
+  empty_.clear();
+  for (int32_t i = int32_t(pages_.size()) - 1; i >= 0; --i) empty_.push_back(i);
   pageRecords_ = pageRecords < 1 ? 1 : pageRecords;
   recordSize_ = recordSize;
   loader_ = std::move(loader);
@@ -18,10 +20,24 @@ void TaaRecordsArray::Clear() {
   for (auto& p : pages_) {
     p = TPage{};
   }
+  empty_.clear();
+  for (int32_t i = int32_t(pages_.size()) - 1; i >= 0; --i) empty_.push_back(i);
   byFirst_.clear();
 }
 
+void TaaRecordsArray::Free(int32_t slot) {
+  pages_[size_t(slot)].First = -1;
+  empty_.push_back(slot);
+}
+
 int32_t TaaRecordsArray::GetPageToUse() {
+  // An empty page, taken from the list of emptied ones; the scan over every page is left for when
+  // none is empty.
+  while (!empty_.empty()) {
+    const int32_t slot = empty_.back();
+    empty_.pop_back();
+    if (pages_[size_t(slot)].First < 0) return slot;
+  }
   uint64_t now = platform::CoarseTickCountMs();
   int32_t lru = -1, leastUsed = -1;
   for (int32_t i = 0; i < int32_t(pages_.size()); ++i) {
@@ -58,7 +74,7 @@ void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
   if (n - first >= p.Count) {
     // The page was loaded when the table was shorter: load it again.
     byFirst_.erase(p.First);
-    p.First = -1;
+    Free(slot);
     GetRecord(n, recordCount, out);
     return;
   }
@@ -74,8 +90,9 @@ void TaaRecordsArray::PutRecord(int32_t n, const uint8_t* data) {
   TPage& p = pages_[size_t(it->second)];
   if (n - first >= p.Count) {
     // A record beyond the page's loaded end (an append): drop the page, it reloads when read.
+    const int32_t slot = it->second;
     byFirst_.erase(it);
-    p.First = -1;
+    Free(slot);
     return;
   }
   std::memcpy(p.Data.data() + size_t(n - first) * size_t(recordSize_), data, size_t(recordSize_));

@@ -38,7 +38,11 @@ class TaaRecordsArray {
   };
   int32_t GetPageToUse();
 
+  // Marks a slot empty and remembers it for the next load.
+  void Free(int32_t slot);
+
   std::vector<TPage> pages_;
+  std::vector<int32_t> empty_;  // slots that were emptied, most recent last (may hold stale ones)
   std::unordered_map<int32_t, int32_t> byFirst_;  // page's first record -> slot
   int32_t pageRecords_ = 1;
   int32_t recordSize_ = 0;
