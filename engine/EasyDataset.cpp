@@ -918,14 +918,19 @@ void TEasyDataset::RebuildVisible() {
   std::vector<int32_t> few;
   bool direct = false;
   if (restricted) {
+    // The selected positions (bytes of 1), found by memchr, until there are too many.
     const size_t limit = std::min(bits.size(), static_cast<size_t>(n));
-    size_t k = 0;
-    for (size_t r = 0; r < limit; ++r) k += bits[r] != 0;
-    if (k * 64 <= static_cast<size_t>(n)) {
-      direct = true;
-      few.reserve(k);
-      for (size_t r = 0; r < limit; ++r)
-        if (bits[r]) few.push_back(static_cast<int32_t>(r));
+    const uint8_t* base = bits.data();
+    const uint8_t* end = base + limit;
+    direct = true;
+    for (const uint8_t* p = base; p < end; ++p) {
+      p = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(end - p)));
+      if (!p) break;
+      few.push_back(static_cast<int32_t>(p - base));
+      if (few.size() * 64 > static_cast<size_t>(n)) {
+        direct = false;
+        break;
+      }
     }
   }
   if (direct) {
