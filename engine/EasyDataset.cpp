@@ -102,6 +102,7 @@ class TEasyTableCursor {
     return PositionOf;
   }
   std::vector<bool> BlobDirty;
+  std::vector<uint8_t> FetchImage;  // the record image of the last fetch
   // The Find operations' search list (record positions), the entry last reached and the change
   // counter it was made at.
   // Key buffers: search key, range start, range end, spare; each with the number of leading
@@ -1027,7 +1028,6 @@ namespace {
 void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int storedFields, bool hasId,
                 TRecordBuffer& out) {
   out.Values.assign(static_cast<size_t>(storedFields + (hasId ? 1 : 0)), TVariant::Null());
-  TSearchTableSchema schema(t);
   TSearchTableRecord record(t, image, recNo);
   for (int32_t i = 0; i < storedFields; ++i) {
     const TFieldInfo& info = t.Field(i);
@@ -1041,8 +1041,15 @@ void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int st
       v = TVariant(std::string(reinterpret_cast<const char*>(t.FieldData(image, i)), static_cast<size_t>(info.Size)));
       continue;
     }
+    // The field as the value reader needs it (Describe without the name, which costs an
+    // allocation per field and record).
+    TSearchField field;
+    field.Number = i;
+    field.Type = info.Type;
+    if (info.Type == ftString) field.Size = info.Size - 1;
+    if (info.Type == ftWideString) field.Size = (info.Size - 2) / 2;
     TSearchValue sv;
-    if (!record.GetValue(schema.Describe(i), sv)) continue;
+    if (!record.GetValue(field, sv)) continue;
     switch (info.Type) {
       case ftString: v = TVariant(sv.Text); break;
       case ftWideString: v = TVariant(Narrow(sv.Wide)); break;
@@ -1102,7 +1109,8 @@ bool TEasyDataset::FetchAt(int index, TRecordBuffer& buffer) {
   Synchronize(*this, cursor_.get());
   if (index < 0 || index >= static_cast<int>(cursor_->Visible.size())) return false;
   TEasyDataManager* t = cursor_->Table;
-  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  std::vector<uint8_t>& image = cursor_->FetchImage;  // kept between fetches: no allocation per record
+  image.resize(static_cast<size_t>(t->RecordSize()));
   const int32_t rec = cursor_->Visible[static_cast<size_t>(index)];
   t->ReadRecord(rec, image.data());
   ReadValues(*t, image.data(), rec, cursor_->StoredFields, cursor_->HasIdField, buffer);
