@@ -946,10 +946,22 @@ void TEasyDataset::RebuildVisible() {
     }
   } else if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
     const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
-    if (everyRecord)
+    if (everyRecord) {
       cursor_->Visible.assign(order.begin(), order.end());  // nothing to test: the index order as it is
-    else
+    } else if (sqlCondition_ && !handler) {
+      // The condition is tested on the records in their stored order, which reads the record
+      // cache front to back, and the records it accepts are then listed in the index's order.
+      std::vector<uint8_t> accepted(static_cast<size_t>(n), 0);
+      for (int32_t rec = 0; rec < n; ++rec) {
+        if (restricted && !(static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) continue;
+        t->ReadRecord(rec, buf.data());
+        accepted[static_cast<size_t>(rec)] = sqlCondition_->Accept(buf.data(), rec) ? 1 : 0;
+      }
+      for (int32_t rec : order)
+        if (rec >= 0 && rec < n && accepted[static_cast<size_t>(rec)]) cursor_->Visible.push_back(rec);
+    } else {
       for (int32_t rec : order) take(rec);
+    }
   } else if (everyRecord) {
     cursor_->Visible.resize(static_cast<size_t>(n));
     for (int32_t rec = 0; rec < n; ++rec) cursor_->Visible[static_cast<size_t>(rec)] = rec;
