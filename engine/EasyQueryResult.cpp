@@ -88,18 +88,26 @@ bool LoadStored(TSourceTable& t, const TETblTableReference& ref, const TETblTabl
     order.resize(static_cast<size_t>(n));
     for (int32_t r = 0; r < n; ++r) order[static_cast<size_t>(r)] = r;
   }
+  // The records are read in their stored order (front to back through the record cache) and
+  // the rows then listed in the dataset's order.
   std::vector<uint8_t> image(static_cast<size_t>(dm->RecordSize()));
-  for (int32_t rec : order) {
-    if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < candidates.size() && candidates[static_cast<size_t>(rec)]))
-      continue;
+  std::vector<int32_t> slot(static_cast<size_t>(n), -1);
+  std::vector<TETblResultRow> found;
+  for (int32_t rec = 0; rec < n; ++rec) {
+    if (restricted && !(static_cast<size_t>(rec) < candidates.size() && candidates[static_cast<size_t>(rec)])) continue;
     dm->ReadRecord(rec, image.data());
     if (condition && !condition->Accept(image.data(), rec)) continue;
     rows.SetRecord(image.data(), rec);
     TETblResultRow row = blank;
     for (const auto& [at, column] : columns) rows.ReadColumn(column, row[at]);
     rows.SetRecord(nullptr, -1);
-    set.rows.push_back(std::move(row));
+    slot[static_cast<size_t>(rec)] = static_cast<int32_t>(found.size());
+    found.push_back(std::move(row));
   }
+  set.rows.reserve(found.size());
+  for (int32_t rec : order)
+    if (rec >= 0 && rec < n && slot[static_cast<size_t>(rec)] >= 0)
+      set.rows.push_back(std::move(found[static_cast<size_t>(slot[static_cast<size_t>(rec)])]));
   return true;
 }
 

@@ -11,6 +11,7 @@ void TaaRecordsArray::Configure(int32_t pageCount, int32_t pageRecords, int32_t 
   empty_.clear();
   for (int32_t i = int32_t(pages_.size()) - 1; i >= 0; --i) empty_.push_back(i);
   pageRecords_ = pageRecords < 1 ? 1 : pageRecords;
+  byFirst_.setPerPage(pageRecords_);
   recordSize_ = recordSize;
   loader_ = std::move(loader);
   byFirst_.clear();
@@ -53,11 +54,8 @@ int32_t TaaRecordsArray::GetPageToUse() {
 
 void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
   int32_t first = n - n % pageRecords_;
-  auto it = byFirst_.find(first);
-  int32_t slot;
-  if (it != byFirst_.end()) {
-    slot = it->second;
-  } else {
+  int32_t slot = -1;
+  if (!byFirst_.find(first, slot)) {
     slot = GetPageToUse();
     TPage& p = pages_[size_t(slot)];
     if (p.First >= 0) byFirst_.erase(p.First);
@@ -68,7 +66,7 @@ void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
     p.First = first;
     p.Count = count;
     p.UseCount = 0;
-    byFirst_[first] = slot;
+    byFirst_.set(first, slot);
   }
   TPage& p = pages_[size_t(slot)];
   if (n - first >= p.Count) {
@@ -85,13 +83,12 @@ void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
 
 void TaaRecordsArray::PutRecord(int32_t n, const uint8_t* data) {
   int32_t first = n - n % pageRecords_;
-  auto it = byFirst_.find(first);
-  if (it == byFirst_.end()) return;
-  TPage& p = pages_[size_t(it->second)];
+  int32_t slot = -1;
+  if (!byFirst_.find(first, slot)) return;
+  TPage& p = pages_[size_t(slot)];
   if (n - first >= p.Count) {
     // A record beyond the page's loaded end (an append): drop the page, it reloads when read.
-    const int32_t slot = it->second;
-    byFirst_.erase(it);
+    byFirst_.erase(first);
     Free(slot);
     return;
   }
