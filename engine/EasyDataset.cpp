@@ -1063,7 +1063,7 @@ void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int st
     TSearchValue sv;
     if (!record.GetValue(field, sv)) continue;
     switch (info.Type) {
-      case ftString: v = TVariant(sv.Text); break;
+      case ftString: v = TVariant(std::move(sv.Text)); break;
       case ftWideString: v = TVariant(Narrow(sv.Wide)); break;
       case ftBoolean: v = TVariant(sv.Integer != 0); break;
       case ftFloat: v = TVariant(sv.Real); break;
