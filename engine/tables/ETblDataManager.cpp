@@ -1095,20 +1095,20 @@ void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_
     DecodeBuffer(stored.data(), stored.size(), password_);
   }
   int mode = header_.CompressionMode;
-  std::vector<uint8_t> plain;
+  // The value is decompressed (or copied) straight into the caller's text.
   if (mode != 0) {
-    if (!aaDecompress(mode, stored.data(), stored.size(), size_t(v->OriginalSize), plain))
+    if (!aaDecompress(mode, stored.data(), stored.size(), size_t(v->OriginalSize), value))
       throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - decompressing error! mode = " +
-                         std::to_string(mode) + ", k = " + std::to_string(plain.size()) +
+                         std::to_string(mode) + ", k = " + std::to_string(value.size()) +
                          ", tSize = " + std::to_string(v->OriginalSize) + ", hSize = " + std::to_string(v->StoredSize));
   } else {
     if (v->StoredSize < v->OriginalSize) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
-    stored.resize(size_t(v->OriginalSize));
-    plain.swap(stored);
+    value.assign(reinterpret_cast<const char*>(stored.data()), size_t(v->OriginalSize));
   }
-  if (CheckString(plain.data(), plain.size()) != v->CheckString)
+  if (CheckString(value.data(), value.size()) != v->CheckString) {
+    value.clear();
     throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
-  value.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
+  }
 }
 
 std::string TEasyDataManager::BlobIndexDamage() const {
