@@ -1206,16 +1206,12 @@ TGetResult TEasyDataset::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool do
   return grOK;
 }
 
-bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
-  if (!cursor_ || !HasCurrentRecord()) return false;
+const std::string* TEasyDataset::StoredBlob(const TField* field) const {
+  if (!cursor_ || !HasCurrentRecord()) return nullptr;
   const int idx = field->FieldNo() - 1;
   const TRecordBuffer& b = ActiveBuffer();
-  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return false;
-  const TVariant& v = b.Values[static_cast<size_t>(idx)];
-  if (!IsBlobType(field->DataType()) || !v.IsEmpty()) {
-    value = v;
-    return !v.IsNullOrEmpty();
-  }
+  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return nullptr;
+  if (!IsBlobType(field->DataType()) || !b.Values[static_cast<size_t>(idx)].IsEmpty()) return nullptr;
   // A stored BLOB value not read yet: read it once for this record.
   auto& c = *cursor_;
   if (c.BlobCacheRecord != b.RecordPosition) {
@@ -1229,9 +1225,28 @@ bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
     if (b.RecordPosition >= 0) c.Table->ReadBLOBValue(bytes, stored, b.RecordPosition);
     it = c.BlobCache.emplace(idx, std::move(bytes)).first;
   }
-  if (it->second.empty()) return false;
-  value = TVariant(it->second);
-  return true;
+  return &it->second;
+}
+
+bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
+  if (!cursor_ || !HasCurrentRecord()) return false;
+  const int idx = field->FieldNo() - 1;
+  const TRecordBuffer& b = ActiveBuffer();
+  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return false;
+  if (const std::string* blob = StoredBlob(field)) {
+    if (blob->empty()) return false;
+    value = TVariant(*blob);
+    return true;
+  }
+  const TVariant& v = b.Values[static_cast<size_t>(idx)];
+  value = v;
+  return !v.IsNullOrEmpty();
+}
+
+bool TEasyDataset::FieldIsNull(const TField* field) const {
+  // A stored BLOB value is looked at where it is cached, not copied out.
+  if (const std::string* blob = StoredBlob(field)) return blob->empty();
+  return TDataSet::FieldIsNull(field);
 }
 
 void TEasyDataset::SetFieldData(TField* field, const TVariant& value) {

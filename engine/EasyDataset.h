@@ -188,6 +188,10 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   bool GetCanModify() override;
   bool GetIsIndexField(const TField* field) const override;
   bool GetFieldData(const TField* field, TVariant& value) const override;
+  bool FieldIsNull(const TField* field) const override;
+  // The cached value of a stored BLOB field of the active record (read on first use), null when
+  // the field is no stored BLOB field or its value is held in the record buffer.
+  const std::string* StoredBlob(const TField* field) const;
   void SetFieldData(TField* field, const TVariant& value) override;
   void FilterChanged() override;
   void DoAfterOpenFields() override;
