@@ -6,6 +6,7 @@
 
 #include "engine/EDataSet.h"
 #include "engine/EasyStoreAccess.h"
+#include "engine/EasyTableHandles.h"
 
 namespace {
 
@@ -406,6 +407,11 @@ void TEasyDatabase::SetConnected(bool value) {
 }
 
 TAbstractPlainFileSystem* TEasyDatabase::Store() const { return manager_ ? manager_->Store() : nullptr; }
+
+void TEasyDatabase::Commit() {
+  std::lock_guard<std::recursive_mutex> engine(TEasyEngineLock::Mutex());
+  if (TAbstractPlainFileSystem* store = Store()) easy_tables::CommitStore(store);
+}
 
 bool TEasyDatabase::Encrypted() const {
   if (manager_) return easy_store::StoreIsEncrypted(manager_->Store());

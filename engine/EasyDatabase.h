@@ -233,6 +233,13 @@ class TEasyDatabase {
   TEasyDatabaseManager* Manager() const { return manager_; }
   // The location's store (nullptr while not connected).
   TAbstractPlainFileSystem* Store() const;
+  // The database commit: every open table of the database with pending changes is flushed and
+  // the store commits them together (the container: all tables and its directory and maps in one
+  // commit; a folder store: table by table). What a caller did before Commit() returns stays
+  // done after a crash; a change spanning tables survives whole or not at all in a container.
+  // Without a call, changes are committed about a second after they were made
+  // (easy_tables::kIdleCommitMs). Raises when the commit fails. Nothing to do when not connected.
+  void Commit();
 
   // Datasets that reached their tables through this database.
   int DataSetCount() const { return static_cast<int>(dataSets_.size()); }

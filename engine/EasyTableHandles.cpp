@@ -1,12 +1,20 @@
 // The table handles. See EasyTableHandles.h.
 #include "engine/EasyTableHandles.h"
 
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/EDataSet.h"
 #include "engine/ETblExcept.h"
+#include "engine/EasyDatabase.h"
+#include "engine/platform/PlatformClock.h"
 
 namespace easy_tables {
 
@@ -28,7 +36,108 @@ std::vector<std::unique_ptr<TTableHandle>>& Handles() {
   return handles;
 }
 
+// Since when each table has been seen with pending changes (by the idle-commit rounds).
+std::map<TEasyDataManager*, uint64_t>& PendingSeen() {
+  static std::map<TEasyDataManager*, uint64_t> seen;
+  return seen;
+}
+
+// The idle-commit thread. It belongs to the process that started it: a child made by fork has
+// none and starts its own.
+class TIdleCommitter {
+ public:
+  ~TIdleCommitter() { Stop(); }
+  void EnsureRunning() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (thread_.joinable() && owner_ == getpid()) return;
+    if (thread_.joinable()) thread_.detach();  // inherited through fork: not a thread of ours
+    stop_ = false;
+    owner_ = getpid();
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (!thread_.joinable() || owner_ != getpid()) return;
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> g(lock_);
+    while (!stop_) {
+      wake_.wait_for(g, std::chrono::milliseconds(kIdlePollMs));
+      if (stop_) break;
+      g.unlock();
+      try {
+        CommitIdleTables(kIdleCommitMs - kIdlePollMs);
+      } catch (...) {
+        // A failed commit is reported to the next operation on the table; the thread goes on.
+      }
+      g.lock();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::thread thread_;
+  pid_t owner_ = 0;
+  bool stop_ = false;
+};
+
+TIdleCommitter& IdleCommitter() {
+  static TIdleCommitter committer;
+  return committer;
+}
+
 }  // namespace
+
+void CommitStore(TAbstractPlainFileSystem* store) {
+  if (!store) return;
+  std::lock_guard<std::recursive_mutex> g(HandleListLock());
+  std::vector<TEasyDataManager*> tables;
+  for (auto& h : Handles())
+    if (h->Store == store) tables.push_back(h->Table.get());
+  TWriteGroup group(store);
+  for (TEasyDataManager* table : tables) {
+    std::lock_guard<std::recursive_mutex> t(table->Lock());
+    table->FlushBuffers();
+    PendingSeen().erase(table);
+  }
+  group.Commit();
+}
+
+void CommitIdleTables(uint64_t olderThanMs) {
+  std::lock_guard<std::recursive_mutex> engine(TEasyEngineLock::Mutex());
+  std::lock_guard<std::recursive_mutex> g(HandleListLock());
+  const uint64_t now = platform::TickCountMs();
+  auto& seen = PendingSeen();
+  std::set<TAbstractPlainFileSystem*> due;
+  std::set<TEasyDataManager*> live;
+  for (auto& h : Handles()) {
+    TEasyDataManager* table = h->Table.get();
+    live.insert(table);
+    std::lock_guard<std::recursive_mutex> t(table->Lock());
+    if (!table->HasPendingChanges()) {
+      seen.erase(table);
+      continue;
+    }
+    const auto it = seen.emplace(table, now).first;
+    if (now - it->second >= olderThanMs) due.insert(h->Store);
+  }
+  for (auto it = seen.begin(); it != seen.end();) it = live.count(it->first) ? std::next(it) : seen.erase(it);
+  std::string failure;
+  for (TAbstractPlainFileSystem* store : due) {
+    try {
+      CommitStore(store);
+    } catch (const std::exception& e) {
+      if (failure.empty()) failure = e.what();
+    }
+  }
+  if (!failure.empty()) throw EEngineError(failure);
+}
 
 TEasyDataManager* AcquireTable(TAbstractPlainFileSystem* store, const std::string& name, const TTableOpenParams& params) {
   std::lock_guard<std::recursive_mutex> g(HandleListLock());
@@ -47,6 +156,7 @@ TEasyDataManager* AcquireTable(TAbstractPlainFileSystem* store, const std::strin
     handle = h.get();
     list.push_back(std::move(h));
     created = true;
+    IdleCommitter().EnsureRunning();
   }
   auto drop = [&] {
     if (!created) return;

@@ -13,6 +13,7 @@ std::mutex gLock;
 TFaultPlan gPlan;
 int64_t gCounted = 0;
 int64_t gFired = 0;
+std::atomic<TFileChangeObserver*> gObserver{nullptr};
 
 }  // namespace
 
@@ -28,6 +29,10 @@ void TFaults::Disarm() {
   std::lock_guard<std::mutex> guard(gLock);
   gArmed.store(false, std::memory_order_release);
 }
+
+void TFaults::SetObserver(TFileChangeObserver* observer) { gObserver.store(observer, std::memory_order_release); }
+
+TFileChangeObserver* TFaults::Observer() { return gObserver.load(std::memory_order_acquire); }
 
 bool TFaults::Armed() { return gArmed.load(std::memory_order_acquire); }
 

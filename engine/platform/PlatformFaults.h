@@ -35,6 +35,8 @@ struct TFaultDecision {
   int Error = 0;        // errno to report when faulted
 };
 
+class TFileChangeObserver;
+
 class TFaults {
  public:
   static void Arm(const TFaultPlan& plan);
@@ -47,6 +49,25 @@ class TFaults {
   // Called by every transfer: op is one TFaultOp bit, count the bytes asked for (0 for
   // resize/sync).
   static TFaultDecision Check(TFaultOp op, const std::string& path, int64_t count);
+
+  // The change observer, or nullptr; SetObserver(nullptr) detaches.
+  static void SetObserver(TFileChangeObserver* observer);
+  static TFileChangeObserver* Observer();
+};
+
+// Observer of every change a platform file or path operation makes to the disk, called after the
+// change was made (with the bytes actually written). The crash simulator (PlatformCrashSim.h)
+// records through it. At most one observer is set at a time; unset costs one relaxed load.
+class TFileChangeObserver {
+ public:
+  virtual ~TFileChangeObserver() = default;
+  virtual void Written(const std::string& path, int64_t offset, const void* data, int64_t count) = 0;
+  virtual void Cut(const std::string& path, int64_t size) = 0;         // truncate or extend
+  virtual void Synced(const std::string& path) = 0;                    // fsync of a file
+  virtual void Created(const std::string& path) = 0;                   // a new, empty file
+  virtual void Deleted(const std::string& path) = 0;
+  virtual void Renamed(const std::string& from, const std::string& to) = 0;
+  virtual void FolderSynced(const std::string& folder) = 0;            // fsync of a folder
 };
 
 // Arms a plan for the lifetime of the object.

@@ -22,6 +22,8 @@ std::unique_ptr<TPlatformFile> TPlatformFile::Open(const std::string& path, cons
   int flags = (options.ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   // A create takes the lock before cutting the file, so it never cuts a file someone holds.
   if (options.Create) flags |= O_CREAT;
+  TFileChangeObserver* observer = TFaults::Observer();
+  const bool existed = observer && options.Create && FileExists(path);
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     if (error) *error = errno;
@@ -44,6 +46,12 @@ std::unique_ptr<TPlatformFile> TPlatformFile::Open(const std::string& path, cons
     ::close(fd);
     if (error) *error = e;
     return nullptr;
+  }
+  if (observer && options.Create) {
+    if (existed)
+      observer->Cut(path, 0);
+    else
+      observer->Created(path);
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   if (error) *error = 0;
@@ -92,15 +100,17 @@ int64_t TPlatformFile::WriteAt(int64_t offset, const void* buffer, int64_t count
     if (put < 0) {
       if (errno == EINTR) continue;
       lastError_ = errno;
-      return done;
+      break;
     }
     if (put == 0) {
       lastError_ = ENOSPC;
-      return done;
+      break;
     }
     done += put;
   }
   if (fault.Faulted) lastError_ = fault.Error;
+  if (done > 0)
+    if (TFileChangeObserver* observer = TFaults::Observer()) observer->Written(path_, offset, buffer, done);
   return done;
 }
 
@@ -115,6 +125,7 @@ bool TPlatformFile::Sync() {
     lastError_ = errno;
     return false;
   }
+  if (TFileChangeObserver* observer = TFaults::Observer()) observer->Synced(path_);
   return true;
 }
 
@@ -132,6 +143,7 @@ bool TPlatformFile::Truncate(int64_t size) {
     lastError_ = errno;
     return false;
   }
+  if (TFileChangeObserver* observer = TFaults::Observer()) observer->Cut(path_, size);
   return true;
 }
 
@@ -154,12 +166,33 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return false;
+  if (TFileChangeObserver* observer = TFaults::Observer()) observer->Deleted(path);
+  return true;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
   // rename(2) would silently replace an existing target; a rename here never does.
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
-         (errno == EINVAL && !FileExists(to) && !DirectoryExists(to) && ::rename(from.c_str(), to.c_str()) == 0);
+  const bool done =
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
+      (errno == EINVAL && !FileExists(to) && !DirectoryExists(to) && ::rename(from.c_str(), to.c_str()) == 0);
+  if (done)
+    if (TFileChangeObserver* observer = TFaults::Observer()) observer->Renamed(from, to);
+  return done;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const std::string path = folder.empty() ? std::string(".") : folder;
+  const TFaultDecision fault = TFaults::Check(foSync, path, 0);
+  if (fault.Faulted) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  if (ok)
+    if (TFileChangeObserver* observer = TFaults::Observer()) observer->FolderSynced(path);
+  return ok;
 }
 
 int64_t FileSize(const std::string& path) {

@@ -66,6 +66,8 @@ bool FileExists(const std::string& path);       // a regular file (or anything b
 bool DirectoryExists(const std::string& path);
 bool DeleteFile(const std::string& path);       // unlink
 bool RenameFile(const std::string& from, const std::string& to);  // rename, replacing nothing
+// fsync of a folder, so that files created, deleted or renamed in it stay so after a power cut.
+bool SyncFolder(const std::string& folder);
 int64_t FileSize(const std::string& path);      // -1 when missing
 bool IsWritable(const std::string& path);       // the caller may write the file (access W_OK)
 // The file carries no write permission for anyone: the counterpart of a read-only attribute,

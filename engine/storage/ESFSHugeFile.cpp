@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformFaults.h"
 #include "engine/platform/PlatformFile.h"
+#include "engine/storage/ESFSJournal.h"
 
 namespace {
 
@@ -86,21 +88,40 @@ TESFSDiskFile::TESFSDiskFile(std::string fileName) : TESFSAbstractFile(std::move
 TESFSDiskFile::~TESFSDiskFile() { Close(); }
 
 bool TESFSDiskFile::Open(bool create) {
+  if (file_ && journal_) journal_->Detach(slot_);
   file_.reset();
   platform::TOpenOptions options;
   options.ReadOnly = readOnly_;
   options.Exclusive = exclusive_;
   options.Create = create;
+  const bool existed = create && journal_ && platform::FileExists(fileName_);
+  if (existed) options.Create = false;  // cut through the journal below, so rollback can restore it
+  if (create && journal_ && !readOnly_ && !existed && !journal_->PrepareCreate(fileName_)) {
+    lastError_ = EIO;
+    return false;
+  }
   file_ = platform::TPlatformFile::Open(fileName_, options, &lastError_);
   position_ = 0;
   unsynced_ = create;  // a new file's entry in its folder is synced with the first flush
+  if (file_ && journal_ && !readOnly_) {
+    slot_ = journal_->Attach(fileName_, file_.get(), create && !existed);
+    if (existed && !journal_->Truncate(slot_, 0)) {
+      file_.reset();
+      return false;
+    }
+  }
   return file_ != nullptr;
 }
 
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (!file_ || size < 0) return false;
   unsynced_ = true;
-  if (!file_->Truncate(size)) {
+  if (journal_ && slot_ >= 0) {
+    if (!journal_->Truncate(slot_, size)) {
+      lastError_ = file_->LastError() ? file_->LastError() : EIO;
+      return false;
+    }
+  } else if (!file_->Truncate(size)) {
     lastError_ = file_->LastError();
     return false;
   }
@@ -108,16 +129,25 @@ bool TESFSDiskFile::SetSize(int64_t size) {
   return true;
 }
 
-int64_t TESFSDiskFile::GetSize() { return file_ ? file_->Size() : -1; }
+int64_t TESFSDiskFile::GetSize() {
+  if (!file_) return -1;
+  return journal_ && slot_ >= 0 ? journal_->Size(slot_) : file_->Size();
+}
 
 void TESFSDiskFile::Close() {
   if (!file_) return;
-  Flush();
+  if (journal_ && slot_ >= 0) {
+    journal_->Detach(slot_);
+    slot_ = -1;
+  } else {
+    Flush();
+  }
   file_.reset();
 }
 
 bool TESFSDiskFile::Flush() {
   if (!file_) return false;
+  if (journal_ && slot_ >= 0) return !journal_->Failed();
   if (!unsynced_) return true;
   if (file_->Sync()) {
     unsynced_ = false;
@@ -129,7 +159,8 @@ bool TESFSDiskFile::Flush() {
 
 int64_t TESFSDiskFile::Read(void* buffer, int64_t count) {
   if (!file_ || count <= 0) return 0;
-  const int64_t got = file_->ReadAt(position_, buffer, count);
+  const int64_t got =
+      journal_ && slot_ >= 0 ? journal_->ReadAt(slot_, position_, buffer, count) : file_->ReadAt(position_, buffer, count);
   if (got < count) lastError_ = file_->LastError();
   position_ += got;
   return got;
@@ -142,8 +173,10 @@ int64_t TESFSDiskFile::Write(const void* buffer, int64_t count) {
     return 0;
   }
   unsynced_ = true;
-  const int64_t put = file_->WriteAt(position_, buffer, count);
-  if (put < count) lastError_ = file_->LastError();
+  const bool journaled = journal_ && slot_ >= 0;
+  const int64_t put = journaled ? journal_->WriteAt(slot_, position_, buffer, count)
+                                : file_->WriteAt(position_, buffer, count);
+  if (put < count) lastError_ = journaled ? EIO : file_->LastError();
   position_ += put;
   return put;
 }
@@ -287,7 +320,9 @@ std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::NewPartObject(const std::strin
   if (inMemory_) {
     part = std::make_unique<TESFSMemoryFile>(path);
   } else {
-    part = std::make_unique<TESFSDiskFile>(path);
+    auto disk = std::make_unique<TESFSDiskFile>(path);
+    disk->SetJournal(journal_.get());
+    part = std::move(disk);
   }
   part->SetExclusive(exclusive_);
   part->SetReadOnly(readOnly_);
@@ -492,8 +527,15 @@ bool TESFSHugeFile::InternalOpen(bool create, bool tolerateBrokenChain) {
   startOffset_ = 0;
   size_ = 0;
   position_ = 0;
+  const std::string journalPath = JournalPathOf(fileName_);
+  if (!create) RecoverJournal();
+  journal_.reset();
+  if (!inMemory_ && !readOnly_ && TRollbackJournal::Enabled())
+    journal_ = std::make_unique<TRollbackJournal>(journalPath, platform::ExtractFileName(fileName_));
   if (create) {
     DeleteAllParts();
+    // A journal of an older file of that name has nothing to do with the new one.
+    if (!inMemory_ && platform::FileExists(journalPath)) platform::DeleteFile(journalPath);
     if (!AddPart()) return false;
   } else {
     bool complete = false;
@@ -695,9 +737,24 @@ bool TESFSHugeFile::DeleteAllParts() {
 }
 
 bool TESFSHugeFile::Flush() {
+  if (journal_) return journal_->Commit();
   bool ok = true;
   for (auto& part : parts_) ok = part->Flush() && ok;
   return ok;
+}
+
+bool TESFSHugeFile::IsPartOf(const std::string& baseFileName, const std::string& name) {
+  const std::string base = platform::ExtractFileName(baseFileName);
+  return name == base || IsPartNameOf(baseFileName, name);
+}
+
+void TESFSHugeFile::RecoverJournal() {
+  const std::string journalPath = JournalPathOf(fileName_);
+  if (!platform::FileExists(journalPath)) return;
+  const bool mayWrite = platform::IsWritable(fileName_) && !platform::HasReadOnlyAttribute(fileName_);
+  TRollbackJournal::RecoverBeforeOpen(
+      journalPath, platform::ExtractFileName(fileName_),
+      [this](const std::string& name) { return IsPartOf(fileName_, name); }, mayWrite, "TESFSHugeFile.Open");
 }
 
 void TESFSHugeFile::Close() {

@@ -25,6 +25,7 @@
 namespace platform {
 class TPlatformFile;
 }
+class TRollbackJournal;
 
 // ---------------------------------------------------------------------------------------------
 // Part files
@@ -88,9 +89,14 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int LastError() const { return lastError_; }  // errno of the last failure
+  // Routes every transfer of the part through a rollback journal (set before Open); Flush then
+  // only reports whether the journal is sound, the stream commits.
+  void SetJournal(TRollbackJournal* journal) { journal_ = journal; }
 
  private:
   std::unique_ptr<platform::TPlatformFile> file_;
+  TRollbackJournal* journal_ = nullptr;
+  int slot_ = -1;
   // Something was written or cut since the last sync: a flush with nothing new skips the fsync.
   bool unsynced_ = false;
   int lastError_ = 0;
@@ -182,7 +188,15 @@ class TESFSHugeFile {
   // Grows (adding parts, every part before the new last one filled to PartSize) or shrinks
   // (deleting parts from the end); position becomes size. Answers success.
   bool SetSize(int64_t size);
-  bool Flush();  // every part; answers whether all flushed
+  // On disk and writable, the stream keeps a rollback journal beside its first part
+  // ("<file>-journal"): every change since the last Flush reaches the parts as one commit.
+  // Flush commits (answers whether everything is durable); without a journal it syncs every part.
+  bool Flush();
+  TRollbackJournal* Journal() const { return journal_.get(); }
+  static std::string JournalPathOf(const std::string& fileName) { return fileName + "-journal"; }
+  // Whether a bare name may be a part of the stream of that base file (the base name itself or a
+  // successor name).
+  static bool IsPartOf(const std::string& baseFileName, const std::string& name);
   void Close();  // on disk closes the parts; in memory keeps them until the object is freed
 
   // Raises "TESFSHugeFile.DeleteLastPartFile - No parts to delete." with fewer than two parts.
@@ -226,6 +240,9 @@ class TESFSHugeFile {
   void Map(int64_t position, int64_t& part, int64_t& offset, int64_t& room) const;
   int64_t PartDataStart(size_t index) const { return index == 0 ? startOffset_ + kHeaderSize : kHeaderSize; }
   void ComputeSize();
+  // Before the parts are opened: rolls back a hot journal (raises when it cannot, or when the
+  // journal is damaged or foreign: such a journal is never applied).
+  void RecoverJournal();
 
   std::string fileName_;
   std::string folder_;
@@ -240,4 +257,5 @@ class TESFSHugeFile {
   int64_t position_ = 0;
   std::vector<std::unique_ptr<TESFSAbstractFile>> parts_;
   std::vector<std::string> partNames_;  // bare names, parallel to parts_
+  std::unique_ptr<TRollbackJournal> journal_;
 };

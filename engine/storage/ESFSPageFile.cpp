@@ -248,7 +248,7 @@ bool TPageFileManager::CutBeforePage(int32_t pageNo) {
   }
 }
 
-void TPageFileManager::Flush() { stream_->Flush(); }
+bool TPageFileManager::Flush() { return stream_->Flush(); }
 
 const TEngineCipher* TPageFileManager::CipherFor(const std::string* key,
                                                  std::shared_ptr<const TEngineCipher>& holder) const {

@@ -150,7 +150,7 @@ class TPageFileManager {
   bool CoverPage(int32_t pageNo);
   // Cuts the stream to end right before page pageNo (never below the header).
   bool CutBeforePage(int32_t pageNo);
-  void Flush();
+  bool Flush();  // commits every change (see TESFSHugeFile::Flush); answers success
 
   int32_t PageSize() const { return header_.PageSize; }
   int32_t PageDataSize() const { return header_.PageDataSize(); }

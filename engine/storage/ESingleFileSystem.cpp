@@ -8,6 +8,7 @@
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSEngine.h"
+#include "engine/storage/ESFSHugeFile.h"
 #include "engine/storage/ETblCipher.h"
 
 namespace {
@@ -76,7 +77,9 @@ bool TESingleFileSystem::IsEncrypted(const std::string& fileName) {
 bool TESingleFileSystem::IsEncrypted() const { return pageFile_->Encrypted(); }
 bool TESingleFileSystem::ReadOnly() const { return pageFile_->ReadOnly(); }
 bool TESingleFileSystem::Exclusive() const { return pageFile_->Exclusive(); }
-void TESingleFileSystem::Flush() { pageFile_->Flush(); }
+bool TESingleFileSystem::Flush() { return pageFile_->Flush(); }
+
+TRollbackJournal* TESingleFileSystem::Journal() { return pageFile_->Stream().Journal(); }
 
 // A read-only container changes nothing: writes fail as they would at the file level.
 bool TESingleFileSystem::RefuseWrite() {

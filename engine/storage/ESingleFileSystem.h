@@ -27,6 +27,7 @@
 #include "engine/storage/ESFSPageFile.h"
 
 class TFreeSpaceManager;
+class TRollbackJournal;
 
 // Open modes of a container and of a file inside it.
 constexpr uint32_t kESFSModeCreate = 0xFFFF;
@@ -104,7 +105,9 @@ class TESingleFileSystem {
   int32_t FindNext(TESFSSearchRec& rec);
   void FindClose(TESFSSearchRec& rec);
 
-  void Flush();
+  bool Flush();  // commits every change since the last flush; answers success
+  // The rollback journal of a container on disk opened for writing, else nullptr.
+  TRollbackJournal* Journal();
   bool IsEncrypted() const;
   bool ReadOnly() const;
   bool Exclusive() const;

@@ -3,12 +3,14 @@
 #include "engine/storage/ETblFileManage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <new>
 
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformFaults.h"
 #include "engine/platform/PlatformFile.h"
+#include "engine/storage/ESFSJournal.h"
 
 namespace {
 
@@ -115,6 +117,16 @@ TAbstractPlainFileSystem::~TAbstractPlainFileSystem() {
   for (TAbstractFile* f : openFiles_) f->store_ = nullptr;
 }
 
+void TAbstractPlainFileSystem::EndWriteGroup() {
+  if (groupDepth_ > 0) --groupDepth_;
+  if (groupDepth_ == 0) CommitChanges();
+}
+
+void TAbstractPlainFileSystem::AbandonWriteGroup(const std::string& reason) {
+  if (groupDepth_ > 0) --groupDepth_;
+  AbandonChanges(reason);
+}
+
 void TAbstractPlainFileSystem::CloseFile(TAbstractFile* file) {
   if (!file) return;
   file->Close();
@@ -141,15 +153,30 @@ void TAbstractPlainFileSystem::UnregisterFile(TAbstractFile* file) {
 TDiskFile::TDiskFile(std::string name, TAbstractPlainFileSystem* store, std::string path)
     : TAbstractFile(std::move(name), store), path_(std::move(path)) {}
 
-TDiskFile::~TDiskFile() { Close(); }
+TDiskFile::~TDiskFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor reports nothing; a failed commit leaves its journal for the next open.
+  }
+  journal_.reset();
+  if (auto* disk = dynamic_cast<TDiskPlainFileSystem*>(store_)) disk->DropIdleJournals();
+}
 
 void TDiskFile::Open(bool create) {
+  if (file_ && journal_ && slot_ >= 0) journal_->Detach(slot_);
+  slot_ = -1;
   file_.reset();
   open_ = false;
   platform::TOpenOptions options;
   options.ReadOnly = readOnly_;
   options.Exclusive = exclusive_;
   options.Create = create;
+  // Through a journal, an existing file is emptied by a journaled cut, so rollback restores it.
+  const bool existed = create && journal_ && !readOnly_ && platform::FileExists(path_);
+  if (existed) options.Create = false;
+  if (create && journal_ && !readOnly_ && !existed && !journal_->PrepareCreate(path_))
+    throw EEngineError("Cannot create file " + Quoted(path_));
   file_ = platform::TPlatformFile::Open(path_, options);
   if (!file_) {
     if (create) throw EEngineError("Cannot create file " + Quoted(path_));
@@ -160,16 +187,39 @@ void TDiskFile::Open(bool create) {
     }
     if (!file_) throw EEngineError("Cannot open file " + Quoted(path_));
   }
+  if (journal_ && !readOnly_) {
+    slot_ = journal_->Attach(path_, file_.get(), create && !existed);
+    if (existed && !journal_->Truncate(slot_, 0)) {
+      journal_->Detach(slot_);
+      slot_ = -1;
+      file_.reset();
+      throw EEngineError("Cannot create file " + Quoted(path_));
+    }
+  }
   open_ = true;
   position_ = 0;
 }
 
 void TDiskFile::Close() {
+  if (file_ && journal_ && slot_ >= 0) {
+    const bool ok = journal_->Detach(slot_);
+    slot_ = -1;
+    file_.reset();
+    open_ = false;
+    if (!ok) throw EEngineError("TDiskFile.Close - " + journal_->LastFailure() + ", file " + Quoted(path_));
+    return;
+  }
   file_.reset();
   open_ = false;
 }
 
 void TDiskFile::Flush() {
+  if (file_ && journal_ && slot_ >= 0) {
+    if (store_ && store_->InWriteGroup()) return;  // the end of the group commits
+    if (!journal_->Commit())
+      throw EEngineError("TDiskFile.Flush - " + journal_->LastFailure() + ", file " + Quoted(path_));
+    return;
+  }
   if (file_ && !file_->Sync())
     throw EEngineError("TDiskFile.Flush - " + platform::ErrorText(file_->LastError()) + ", file " + Quoted(path_));
 }
@@ -185,20 +235,22 @@ int32_t TDiskFile::Seek(int32_t offset, TSeekOrigin origin) {
 }
 
 void TDiskFile::SetSize(int32_t size) {
-  if (!file_ || size < 0 || !file_->Truncate(size))
+  const bool journaled = journal_ && slot_ >= 0;
+  if (!file_ || size < 0 || !(journaled ? journal_->Truncate(slot_, size) : file_->Truncate(size)))
     throw EEngineError("TDiskFile.SetSize - Cannot set the size of file " + Quoted(path_));
   position_ = size;
 }
 
 int32_t TDiskFile::GetSize() {
   if (!file_) return 0;
-  const int64_t size = file_->Size();
+  const int64_t size = journal_ && slot_ >= 0 ? journal_->Size(slot_) : file_->Size();
   return size < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
 }
 
 int32_t TDiskFile::Read(void* buffer, int32_t count) {
   if (!file_ || count <= 0) return 0;
-  const int64_t got = file_->ReadAt(position_, buffer, count);
+  const int64_t got = journal_ && slot_ >= 0 ? journal_->ReadAt(slot_, position_, buffer, count)
+                                             : file_->ReadAt(position_, buffer, count);
   position_ += got;
   return static_cast<int32_t>(got);
 }
@@ -206,7 +258,8 @@ int32_t TDiskFile::Read(void* buffer, int32_t count) {
 int32_t TDiskFile::Write(const void* buffer, int32_t count) {
   if (!file_ || count <= 0 || readOnly_) return 0;
   if (position_ + count > INT32_MAX) return 0;  // files at this level stay below 2^31
-  const int64_t put = file_->WriteAt(position_, buffer, count);
+  const int64_t put = journal_ && slot_ >= 0 ? journal_->WriteAt(slot_, position_, buffer, count)
+                                             : file_->WriteAt(position_, buffer, count);
   position_ += put;
   return static_cast<int32_t>(put);
 }
@@ -294,7 +347,22 @@ std::string FolderName(const std::string& folder) {
 }  // namespace
 
 TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& folder)
-    : TAbstractPlainFileSystem(FolderName(folder), pfsDisk) {}
+    : TAbstractPlainFileSystem(FolderName(folder), pfsDisk) {
+  // Tables left with a hot journal are rolled back before anything reads the folder; one that
+  // cannot be (damaged journal, no write access) is reported when the table is opened.
+  std::vector<platform::TDirEntry> entries;
+  if (!platform::ListDirectory(name_, entries)) return;
+  const std::string suffix = "-journal";
+  for (const auto& e : entries) {
+    if (e.IsDirectory || e.Name.size() <= suffix.size() ||
+        e.Name.compare(e.Name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    try {
+      JournalFor(e.Name.substr(0, e.Name.size() - suffix.size()), false);
+    } catch (const std::exception&) {
+    }
+  }
+}
 
 bool TDiskPlainFileSystem::IsBareName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -319,6 +387,8 @@ std::unique_ptr<TAbstractFile> TDiskPlainFileSystem::OpenFile(const std::string&
   if (FindOpenFile(actual) || FindOpenFile(name))
     throw EEngineError("TDiskPlainFileSystem.OpenFile - File " + Quoted(name_ + actual) + " is already open.");
   auto file = std::make_unique<TDiskFile>(actual, this, name_ + actual);
+  std::string tableBase;
+  if (IsTableFileName(actual, &tableBase)) file->SetJournal(JournalFor(tableBase, !readOnly));
   file->SetReadOnly(readOnly);
   file->SetExclusive(exclusive);
   file->Open(create);
@@ -326,11 +396,85 @@ std::unique_ptr<TAbstractFile> TDiskPlainFileSystem::OpenFile(const std::string&
   return file;
 }
 
+bool TDiskPlainFileSystem::IsTableFileName(const std::string& name, std::string* tableBase) {
+  static const char* const kExtensions[] = {".dat", ".idx", ".bif", ".bdf"};
+  for (const char* ext : kExtensions) {
+    const std::string e(ext);
+    if (name.size() > e.size() && EndsWithExtension(name, e)) {
+      if (tableBase) *tableBase = name.substr(0, name.size() - e.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TDiskPlainFileSystem::JournalPathOf(const std::string& tableBase) const {
+  return name_ + ResolveName(tableBase + "-journal");
+}
+
+std::shared_ptr<TRollbackJournal> TDiskPlainFileSystem::JournalFor(const std::string& tableBase, bool writable) {
+  std::string key;
+  for (char c : tableBase) key += char(std::tolower(static_cast<unsigned char>(c)));
+  auto it = journals_.find(key);
+  // A journal some open file of the table holds is live: this process is its writer.
+  if (it != journals_.end() && it->second.use_count() > 1) return writable ? it->second : nullptr;
+  if (it != journals_.end()) journals_.erase(it);
+  const std::string path = JournalPathOf(tableBase);
+  const std::string owner = platform::ExtractFileName(path).substr(0, platform::ExtractFileName(path).size() - 8);
+  const std::string dat = name_ + ResolveName(tableBase + ".dat");
+  const bool mayWrite = platform::IsWritable(name_.empty() ? std::string(".") : name_) &&
+                        (!platform::FileExists(dat) || (platform::IsWritable(dat) && !platform::HasReadOnlyAttribute(dat)));
+  TRollbackJournal::RecoverBeforeOpen(
+      path, owner,
+      [owner](const std::string& member) {
+        std::string base;
+        return IsTableFileName(member, &base) && SameFileName(base, owner);
+      },
+      mayWrite, "TDiskPlainFileSystem.OpenFile");
+  if (!writable || !TRollbackJournal::Enabled()) return nullptr;
+  auto journal = std::make_shared<TRollbackJournal>(path, owner);
+  journals_[key] = journal;
+  return journal;
+}
+
+void TDiskPlainFileSystem::DropIdleJournals() {
+  for (auto it = journals_.begin(); it != journals_.end();) {
+    if (it->second.use_count() == 1)
+      it = journals_.erase(it);
+    else
+      ++it;
+  }
+}
+
+void TDiskPlainFileSystem::CommitChanges() {
+  std::string failure;
+  for (auto& [key, journal] : journals_) {
+    if (!journal->Pending()) continue;
+    if (!journal->Commit() && failure.empty()) failure = journal->LastFailure();
+  }
+  if (!failure.empty()) throw EEngineError("TDiskPlainFileSystem.Commit - " + failure);
+}
+
+void TDiskPlainFileSystem::AbandonChanges(const std::string& reason) {
+  for (auto& [key, journal] : journals_)
+    if (journal->Pending()) journal->Abandon(reason);
+}
+
 bool TDiskPlainFileSystem::DeleteFile(const std::string& name) {
   if (!IsBareName(name)) return false;
   const std::string actual = ResolveName(name);
   if (FindOpenFile(actual)) return false;
-  return platform::DeleteFile(name_ + actual);
+  if (!platform::DeleteFile(name_ + actual)) return false;
+  // With its data file a table is gone: a journal of it has nothing left to restore.
+  std::string base;
+  if (EndsWithExtension(actual, ".dat") && IsTableFileName(actual, &base)) {
+    DropIdleJournals();
+    std::string key;
+    for (char c : base) key += char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string journal = JournalPathOf(base);
+    if (journals_.find(key) == journals_.end() && platform::FileExists(journal)) platform::DeleteFile(journal);
+  }
+  return true;
 }
 
 bool TDiskPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
@@ -345,7 +489,24 @@ bool TDiskPlainFileSystem::RenameFile(const std::string& oldName, const std::str
 }
 
 bool TDiskPlainFileSystem::FileExists(const std::string& name) {
-  return IsBareName(name) && platform::FileExists(name_ + ResolveName(name));
+  if (!IsBareName(name)) return false;
+  try {
+    RecoverTable(name);
+  } catch (const std::exception&) {
+    // A journal that cannot be applied is reported when the table is opened.
+  }
+  return platform::FileExists(name_ + ResolveName(name));
+}
+
+void TDiskPlainFileSystem::RecoverTable(const std::string& fileName) {
+  std::string base;
+  if (!IsTableFileName(fileName, &base)) return;
+  std::string key;
+  for (char c : base) key += char(std::tolower(static_cast<unsigned char>(c)));
+  auto it = journals_.find(key);
+  if (it != journals_.end() && it->second.use_count() > 1) return;  // live: this process writes it
+  if (!platform::FileExists(JournalPathOf(base))) return;
+  JournalFor(base, false);
 }
 
 void TDiskPlainFileSystem::ListFiles(const std::string& extension, std::vector<std::string>& names) {

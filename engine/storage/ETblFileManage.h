@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 
 class TAbstractPlainFileSystem;
 class TESingleFileSystem;
+class TRollbackJournal;
 namespace platform {
 class TPlatformFile;
 }
@@ -109,10 +111,49 @@ class TAbstractPlainFileSystem {
   void UnregisterFile(TAbstractFile* file);
   size_t OpenFileCount() const { return openFiles_.size(); }
 
+  // Write groups. The changes of one table flush, or of one database commit, are made between
+  // BeginWriteGroup and EndWriteGroup: flushes of files inside a group wait, and the end of the
+  // outermost group commits everything together (the container store: all its files in one
+  // commit; the folder store: one commit per table, each table whole). EndWriteGroup raises when
+  // the commit fails; nothing of it is then reported as written. AbandonWriteGroup ends a group
+  // that failed part-way: none of it is committed, and the files concerned refuse further changes
+  // until they are opened again (the next open rolls back whatever reached the disk).
+  void BeginWriteGroup() { ++groupDepth_; }
+  void EndWriteGroup();
+  void AbandonWriteGroup(const std::string& reason);
+  bool InWriteGroup() const { return groupDepth_ > 0; }
+  // Commits what waits outside any group (a no-op when nothing changed); raises on failure.
+  void Commit() { CommitChanges(); }
+
  protected:
+  virtual void CommitChanges() {}
+  virtual void AbandonChanges(const std::string& /*reason*/) {}
   std::string name_;
   TPlainFileSystemKind kind_;
   std::vector<TAbstractFile*> openFiles_;
+  int groupDepth_ = 0;
+};
+
+// One write group for a scope: Commit() ends it (and raises when the commit fails); leaving the
+// scope without Commit() (an exception part-way) abandons it.
+class TWriteGroup {
+ public:
+  explicit TWriteGroup(TAbstractPlainFileSystem* store) : store_(store) {
+    if (store_) store_->BeginWriteGroup();
+  }
+  ~TWriteGroup() {
+    if (store_) store_->AbandonWriteGroup("a change failed part-way and was not committed");
+  }
+  void Commit() {
+    TAbstractPlainFileSystem* store = store_;
+    store_ = nullptr;
+    if (store) store->EndWriteGroup();
+  }
+  TWriteGroup(const TWriteGroup&) = delete;
+  TWriteGroup& operator=(const TWriteGroup&) = delete;
+
+ private:
+  TAbstractPlainFileSystem* store_;
 };
 
 // Names of files and tables compare without regard to case (ASCII and the Windows-1252 letters).
@@ -141,10 +182,17 @@ class TDiskFile : public TAbstractFile {
   int32_t Seek(int32_t offset, TSeekOrigin origin) override;
   int32_t Write(const void* buffer, int32_t count) override;
 
+  // Routes every transfer through the table's rollback journal (set by the folder store before
+  // Open); Flush then commits the journal, or waits for the end of the store's write group.
+  void SetJournal(std::shared_ptr<TRollbackJournal> journal) { journal_ = std::move(journal); }
+  TRollbackJournal* Journal() const { return journal_.get(); }
+
  private:
   std::string path_;
   std::unique_ptr<platform::TPlatformFile> file_;
   int64_t position_ = 0;
+  std::shared_ptr<TRollbackJournal> journal_;
+  int slot_ = -1;
 };
 
 // A file in memory. Only creation opens it: open without create raises
@@ -224,6 +272,26 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
   // does), or "" when name is not a bare file name.
   std::string ResolveName(const std::string& name) const;
   static bool IsBareName(const std::string& name);
+
+  // The files of a table (".dat", ".idx", ".bif", ".bdf") share a rollback journal
+  // "<table>-journal" beside them; a hot one is rolled back when the first of them opens.
+  static bool IsTableFileName(const std::string& name, std::string* tableBase = nullptr);
+  std::string JournalPathOf(const std::string& tableBase) const;
+
+ protected:
+  void CommitChanges() override;
+  void AbandonChanges(const std::string& reason) override;
+
+ private:
+  friend class TDiskFile;
+  // The live journal of a table, after rolling back a hot one left on disk; nullptr for a
+  // read-only opener (which still gets the rollback, or a refusal).
+  std::shared_ptr<TRollbackJournal> JournalFor(const std::string& tableBase, bool writable);
+  // Frees the journals no file holds any more (a cold journal file is deleted with it).
+  void DropIdleJournals();
+  // Rolls back a hot journal of the table a file name belongs to, unless this process writes it.
+  void RecoverTable(const std::string& fileName);
+  std::map<std::string, std::shared_ptr<TRollbackJournal>> journals_;  // folded table base -> journal
 };
 
 // Store kind 2: the files of one container, which the store owns. Opens the container with mode
@@ -247,6 +315,10 @@ class TESFSPlainFileSystem : public TAbstractPlainFileSystem {
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
   bool FileExists(const std::string& name) override;
   void ListFiles(const std::string& extension, std::vector<std::string>& names) override;
+
+ protected:
+  void CommitChanges() override;
+  void AbandonChanges(const std::string& reason) override;
 
  private:
   std::unique_ptr<TESingleFileSystem> container_;

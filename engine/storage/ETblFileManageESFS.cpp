@@ -6,6 +6,9 @@
 #include "engine/ETblExcept.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/storage/ESFSFileCtrl.h"
+#include "engine/storage/ESFSHugeFile.h"
+#include "engine/storage/ESFSJournal.h"
+#include "engine/storage/ESFSPageFile.h"
 #include "engine/storage/ESingleFileSystem.h"
 #include "engine/storage/ETblFileManage.h"
 
@@ -16,6 +19,13 @@ constexpr uint32_t kStoreModeReadWrite = kESFSModeReadWrite | kESFSShareDenyWrit
 constexpr int32_t kAnyAttributes = 0x3F;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// What made a commit of the container fail.
+std::string CommitFailure(TESingleFileSystem& container) {
+  const TRollbackJournal* journal = container.Journal();
+  if (journal && !journal->LastFailure().empty()) return journal->LastFailure();
+  return "the changes could not be written";
+}
 
 int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX)); }
 
@@ -66,12 +76,15 @@ void TESFSFile::Close() {
   const int32_t handle = handle_;
   handle_ = -1;
   open_ = false;
-  container_->Flush();
   container_->FileClose(handle);
+  if (!(store_ && store_->InWriteGroup()) && !readOnly_ && !container_->Flush())
+    throw EEngineError("TESFSFile.Close - " + CommitFailure(*container_) + ", file " + Quoted(name_));
 }
 
 void TESFSFile::Flush() {
-  if (container_) container_->Flush();
+  if (!container_ || readOnly_) return;
+  if (store_ && store_->InWriteGroup()) return;  // the end of the group commits
+  if (!container_->Flush()) throw EEngineError("TESFSFile.Flush - " + CommitFailure(*container_) + ", file " + Quoted(name_));
 }
 
 void TESFSFile::SetPosition(int32_t position) {
@@ -155,10 +168,27 @@ std::unique_ptr<TAbstractFile> TESFSPlainFileSystem::OpenFile(const std::string&
   return file;
 }
 
-bool TESFSPlainFileSystem::DeleteFile(const std::string& name) { return container_->FileDelete(name); }
+bool TESFSPlainFileSystem::DeleteFile(const std::string& name) {
+  if (readOnly_) return false;
+  const bool done = container_->FileDelete(name);
+  if (done && !InWriteGroup()) CommitChanges();
+  return done;
+}
 
 bool TESFSPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
-  return container_->FileRename(oldName, newName);
+  if (readOnly_) return false;
+  const bool done = container_->FileRename(oldName, newName);
+  if (done && !InWriteGroup()) CommitChanges();
+  return done;
+}
+
+void TESFSPlainFileSystem::CommitChanges() {
+  if (readOnly_ || inMemory_) return;
+  if (!container_->Flush()) throw EEngineError("TESFSPlainFileSystem.Commit - " + CommitFailure(*container_));
+}
+
+void TESFSPlainFileSystem::AbandonChanges(const std::string& reason) {
+  if (TRollbackJournal* journal = container_->Journal()) journal->Abandon(reason);
 }
 
 bool TESFSPlainFileSystem::FileExists(const std::string& name) { return container_->FileExists(name); }

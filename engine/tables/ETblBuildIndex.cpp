@@ -470,9 +470,11 @@ void TEasyDataManager::SaveIndexes() {
       for (size_t k = 0; k < order.size(); ++k) PutI32(out.data() + at + 4 * k, order[k]);
     }
   }
+  TWriteGroup group(store_);
   WriteAt(idx_.get(), 0, out.data(), int64_t(out.size()), "SaveIndexes");
   if (idx_->GetSize() != int32_t(out.size())) idx_->SetSize(int32_t(out.size()));
   idx_->Flush();
+  group.Commit();
   savedIndexChangeCount_ = header_.ChangeCount;
 }
 

@@ -370,6 +370,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
   readOnly_ = false;
   password_ = params.Password;
   try {
+    TWriteGroup group(store_);
     OpenFiles(true);
     WriteHeaders();
     dat_->SetSize(headerSize_);
@@ -394,6 +395,7 @@ void TEasyDataManager::CreateTable(const std::vector<TTableFieldDef>& fieldDefs,
     dat_->Flush();
     if (bif_) bif_->Flush();
     if (bdf_) bdf_->Flush();
+    group.Commit();
   } catch (...) {
     FreeTable();
     throw;
@@ -449,10 +451,12 @@ void TEasyDataManager::CloseTable() {
       error = "TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount";
     } else {
       try {
+        TWriteGroup group(store_);
         FlushBuffers();
         if (savedIndexChangeCount_ != header_.ChangeCount) SaveIndexes();
         int64_t exact = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
         if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
+        group.Commit();
       } catch (const std::exception&) {
         error = "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by other application.";
       }
@@ -511,11 +515,13 @@ void TEasyDataManager::SaveInMemoryTable(TAbstractPlainFileSystem* target) {
 void TEasyDataManager::DeleteTable() {
   Guard g(lock_);
   if (active_) throw EEngineError("Error in TEasyDataManager.DeleteTable - table is opened.");
+  TWriteGroup group(store_);
   for (const char* ext : {".bdf", ".bif", ".idx", ".dat"}) {
     std::string name = FileName(ext);
     if (store_->FileExists(name) && !store_->DeleteFile(name))
       throw EEngineError("Error in TEasyDataManager.DeleteTable - " + name + " file cannot be deleted.");
   }
+  group.Commit();
 }
 
 void TEasyDataManager::RenameTable(const std::string& newName) {
@@ -556,8 +562,10 @@ void TEasyDataManager::EmptyTable() {
     ix.StoredAt = -1;
   }
   dirty_ = true;
+  TWriteGroup group(store_);
   FlushBuffers();
   SaveIndexes();
+  group.Commit();
 }
 
 void TEasyDataManager::SetLastID(int32_t id) {
@@ -682,8 +690,10 @@ void TEasyDataManager::FlushBuffers() {
   Guard g(lock_);
   if (!active_ || readOnly_) return;
   if (!dirty_ && !blobIndexDirty_ && log_.empty()) return;
-  // Records and BLOB blocks first, the BLOB index next, the header last: a crash at any point
-  // leaves a header that describes records already in the file.
+  // One write group: the store commits records, BLOB blocks, BLOB index and header together.
+  // Within it the order still holds: records and BLOB blocks first, the BLOB index next, the
+  // header last, so that even without a journal the old header describes records in the file.
+  TWriteGroup group(store_);
   bool blocks = false;
   for (const auto& e : log_) blocks = blocks || e.Blob;
   WriteLog();
@@ -702,6 +712,7 @@ void TEasyDataManager::FlushBuffers() {
   if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
   recordsOnDisk_ = header_.RecordCount;
   dat_->Flush();
+  group.Commit();
   dirty_ = false;
 }
 

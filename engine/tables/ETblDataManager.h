@@ -112,6 +112,8 @@ class TEasyDataManager {
   void CloseTable();
   bool Active() const { return active_; }
   void FlushBuffers();
+  // Something changed that FlushBuffers has not written yet.
+  bool HasPendingChanges() const { return active_ && !readOnly_ && (dirty_ || blobIndexDirty_ || !log_.empty()); }
   void SaveTableHeaders();
   // Flushes, saves the indexes and copies the table's files (the BLOB files only when the table
   // has BLOB fields) into another store, replacing files of the same names there.

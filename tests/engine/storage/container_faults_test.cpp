@@ -3,6 +3,7 @@
 // still opens, every file that was not being written reads back intact, and no page is owned
 // twice or owned while marked free.
 #include "engine/platform/PlatformFaults.h"
+#include "engine/storage/ESFSJournal.h"
 #include "engine/storage/container_fixture.h"
 
 using namespace container_test;
@@ -35,8 +36,15 @@ bool Work(TESingleFileSystem& fs) {
   if (f < 0) return false;
   ok = fs.FileWrite(f, data.data(), 9000) == 9000;
   fs.FileClose(f);
-  return ok && fs.FileRename("victim", "renamed") && fs.FileDelete("gone") && fs.FileCreate("empty") >= 0;
+  return ok && fs.FileRename("victim", "renamed") && fs.FileDelete("gone") && fs.FileCreate("empty") >= 0 &&
+         fs.Flush();
 }
+
+// Runs with the rollback journal on or off (off: the page layer's own behaviour on every write).
+struct JournalSetting {
+  explicit JournalSetting(bool on) { TRollbackJournal::SetEnabled(on); }
+  ~JournalSetting() { TRollbackJournal::SetEnabled(true); }
+};
 
 TEST_P(ContainerFaultTest, EveryKthWriteFails) {
   const FaultCase fc = GetParam();
@@ -50,6 +58,9 @@ TEST_P(ContainerFaultTest, EveryKthWriteFails) {
     PutFile(*fs, "gone", Pattern(3000, 4));
   }
   const Bytes pristine = ReadAll(base);
+  for (bool journal : {false, true}) {
+  SCOPED_TRACE(journal ? "with the journal" : "without the journal");
+  JournalSetting setting(journal);
   int faultsSeen = 0;
   for (int64_t k = 1; k < 1000; ++k) {
     SCOPED_TRACE("write " + std::to_string(k));
@@ -83,7 +94,8 @@ TEST_P(ContainerFaultTest, EveryKthWriteFails) {
       EXPECT_FALSE(completed) << "a failed write went unnoticed";
     }
     std::unique_ptr<TESingleFileSystem> fs;
-    if (fc.tears) {
+    // With the journal a failed commit is rolled back: even a torn write leaves a sound container.
+    if (fc.tears && !journal) {
       try {
         fs = OpenContainer(path, fc.password);
         for (const auto& [name, content] : {std::pair{"keep1", Pattern(5000, 1)}, std::pair{"keep2", Pattern(300, 3)}}) {
@@ -106,12 +118,18 @@ TEST_P(ContainerFaultTest, EveryKthWriteFails) {
     EXPECT_EQ(Pattern(5000, 1), GetFile(*fs, "keep1"));
     EXPECT_EQ(Pattern(300, 3), GetFile(*fs, "keep2"));
     const TESFSCheckReport report = CheckContainer(*fs);
-    EXPECT_TRUE(report.SoundButLost()) << Problems(report);
+    if (journal) {
+      EXPECT_TRUE(report.Sound()) << Problems(report);
+    } else {
+      EXPECT_TRUE(report.SoundButLost()) << Problems(report);
+    }
     // The container keeps working after the failure.
     PutFile(*fs, "after", Pattern(4000, 5));
     EXPECT_EQ(Pattern(4000, 5), GetFile(*fs, "after"));
   }
-  EXPECT_GT(faultsSeen, 10);
+  // With the journal the work reaches the files in a few large transfers at its commit.
+  EXPECT_GT(faultsSeen, journal ? 2 : 10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ContainerFaultTest,

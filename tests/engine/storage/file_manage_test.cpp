@@ -164,7 +164,11 @@ TEST_F(DiskStoreTest, PositionsFlagsAndShortWrites) {
     plan.PathContains = dir_;
     platform::TScopedFault fault(plan);
     f->SetPosition(0);
-    EXPECT_EQ("TAbstractFile.WriteBuffer - Stream write error", MessageOf([&] { f->WriteBuffer("abcd", 4); }));
+    // A table file's writes reach the disk at the commit of its journal: the short write shows
+    // there, and nothing after it is taken as written.
+    f->WriteBuffer("abcd", 4);
+    EXPECT_EQ(0u, MessageOf([&] { f->Flush(); }).find("TDiskFile.Flush - TRollbackJournal - cannot write the journal"));
+    EXPECT_EQ(0u, MessageOf([&] { f->WriteBuffer("abcd", 4); }).find("TAbstractFile.WriteBuffer - Stream write error"));
   }
   // A store that goes first leaves its files usable and detached.
   auto store2 = std::make_unique<TDiskPlainFileSystem>(dir_);

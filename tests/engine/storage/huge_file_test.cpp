@@ -1,5 +1,6 @@
 // The multi-part stream: spilling into parts, the start behind foreign bytes, broken and hostile
 // chains, growth and shrinking, in-memory streams, and faults from below.
+#include "engine/storage/ESFSJournal.h"
 #include "engine/storage/ESFSHugeFile.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,7 @@ TEST_F(HugeFileTest, FoundBehindForeignBytes) {
     f.Seek(2, 0);
     f.WriteBuffer(more.data(), kData);
     EXPECT_EQ(2, f.PartCount());
+    ASSERT_TRUE(f.Flush());
     EXPECT_EQ(kPart, platform::FileSize(base_));
     f.Close();
   }
@@ -380,8 +382,12 @@ TEST_F(HugeFileTest, InMemoryStreamLoadsTheFileAndNeverWritesBack) {
 }
 
 TEST_F(HugeFileTest, ShortWriteSurfacesAsShortCount) {
+  // Transfers that fail at once: the stream without its journal.
+  TRollbackJournal::SetEnabled(false);
   TESFSHugeFile f(base_, kPart, false, false, false);
-  ASSERT_TRUE(f.InternalOpen(true, false));
+  const bool opened = f.InternalOpen(true, false);
+  TRollbackJournal::SetEnabled(true);
+  ASSERT_TRUE(opened);
   const std::string data = Pattern(1000);
   {
     platform::TFaultPlan plan;
@@ -491,8 +497,13 @@ TEST_F(HugeFileTest, ModelOfWritesResizesAndReopens) {
 // that fails is tried again on the next flush.
 TEST_F(HugeFileTest, FlushSyncsOnlyPartsWithNewWrites) {
   MakeStream(Pattern(size_t(kData) * 2 + 100));  // three parts
+  // The syncs of the parts themselves: the stream without its journal (with it, a commit syncs
+  // the journal, the parts written and the journal again).
+  TRollbackJournal::SetEnabled(false);
   TESFSHugeFile f(base_, -1, false, false, false);
-  ASSERT_TRUE(f.InternalOpen(false, false));
+  const bool opened = f.InternalOpen(false, false);
+  TRollbackJournal::SetEnabled(true);
+  ASSERT_TRUE(opened);
   auto syncsOf = [&](const std::function<void()>& step) {
     platform::TFaultPlan plan;
     plan.Ops = platform::foSync;

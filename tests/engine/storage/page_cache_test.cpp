@@ -1,6 +1,7 @@
 // The page cache: least-recently-used order, and the page layer serving from it only what the
 // stream holds (after writes, cuts, under another key, for raw reads).
 #include "engine/platform/PlatformFaults.h"
+#include "engine/storage/ESFSJournal.h"
 #include "engine/storage/ESFSPageCache.h"
 #include "engine/storage/container_fixture.h"
 
@@ -126,6 +127,12 @@ TEST_F(PageLayerCache, CutPagesAreForgotten) {
 }
 
 TEST_F(PageLayerCache, AFailedOrShortWriteLeavesNoCopy) {
+  // Page writes that fail at once: the stream without its journal (with it, writes are held
+  // until the commit, where a failure is reported instead).
+  TRollbackJournal::SetEnabled(false);
+  pf_ = std::make_unique<TPageFileManager>(dir_.File("raw.edb"), -1, 8, 1024, false, "outer", 0xFFFF);
+  TRollbackJournal::SetEnabled(true);
+  ASSERT_TRUE(pf_->AddPages(8));
   const Bytes a = Pattern(size_t(pf_->PageDataSize()), 4), b = Pattern(size_t(pf_->PageDataSize()), 5);
   for (platform::TFaultKind kind : {platform::TFaultKind::Fail, platform::TFaultKind::Short}) {
     Write(2, "k", a);
