@@ -154,4 +154,16 @@ TEST_F(GarbagePagesTest, ReadingGivesAnErrorNeverACrash) {
   }
 }
 
+// When the cipher of one side differs, the container's password check fails first and the store
+// cannot be opened at all: a table manager handed no store must say so, not crash.
+TEST(GarbageStoreTest, TableWithoutAStoreGivesAClearError) {
+  try {
+    TEasyDataManager dm(nullptr, "t");
+    dm.OpenTable({});
+    FAIL() << "a table without a store opened";
+  } catch (const EEngineError& e) {
+    EXPECT_NE(std::string(e.what()).find("has no store"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
