@@ -32,6 +32,11 @@ TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pages) : pages_(pages) {
   if (h.GAMPageCount != (int64_t(h.PFSPageCount) + pfsPerGam - 1) / pfsPerGam)
     throw EEngineError("TFreeSpaceManager.Create - GAMPageCount " + std::to_string(h.GAMPageCount) +
                        " does not match PFSPageCount " + std::to_string(h.PFSPageCount) + "!");
+  // The container grows by whole extents only, so pages past the last whole extent would be
+  // covered by no map bit: an extent page count changed under the pages.
+  if ((h.PageCount - firstPage_) % extentPages_ != 0)
+    throw EEngineError("TFreeSpaceManager.Create - PageCount " + std::to_string(h.PageCount) +
+                       " does not end on a whole extent of " + std::to_string(extentPages_) + " pages!");
   LoadPFS();
   LoadGAM();
   CountExtents();
@@ -247,7 +252,22 @@ int32_t TFreeSpaceManager::AddExtents(int32_t missing, bool dedicated) {
       }
     }
     if (s == 0) {
-      // Entirely free already (bits of a new map page start so).
+      // Entirely free already: bits of a new map page start so. Bits a damaged map page holds
+      // beyond the last extent are set right here, so that the new pages are neither lost nor
+      // handed out twice.
+      const int64_t gi = PfsIndex(x, gamBits_, gamBytes_);
+      if (size_t(gi >> 3) < gam_.size() && (!Bit(gam_, gi) || Bit(sgam_, gi))) {
+        SetBit(gam_, gi, true);
+        SetBit(sgam_, gi, false);
+        MarkGAMDirty(x);
+      }
+      for (int32_t i = 0; i < extentPages_; ++i) {
+        const int64_t rel = int64_t(x) * extentPages_ + i;
+        const int64_t pi = PfsIndex(rel, pfsBits_, pfsBytes_);
+        if (Bit(pfs_, pi)) continue;
+        SetBit(pfs_, pi, true);
+        MarkPFSDirty(int32_t(firstPage_ + rel));
+      }
       ++extentCount_;
       ++freeExtents_;
       ++added;

@@ -83,7 +83,10 @@ std::string VersionText(double v, const char* format) {
 }  // namespace
 
 TEasyDataManager::TEasyDataManager(TAbstractPlainFileSystem* store, std::string tableName)
-    : store_(store), tableName_(std::move(tableName)) {}
+    : store_(store), tableName_(std::move(tableName)) {
+  // A store that could not be opened (a refused password, a damaged container) arrives as none.
+  if (store_ == nullptr) throw EEngineError("TEasyDataManager.Create - table \"" + tableName_ + "\" has no store.");
+}
 
 TEasyDataManager::~TEasyDataManager() {
   try {

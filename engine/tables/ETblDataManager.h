@@ -92,6 +92,7 @@ class TEasyDataManager {
   // Answer of OpenTable / ConnectDataset when the table password check fails.
   static constexpr int kInvalidPassword = 253;
 
+  // Raises EEngineError when store is null.
   TEasyDataManager(TAbstractPlainFileSystem* store, std::string tableName);
   ~TEasyDataManager();  // closes an open table; never raises
 

@@ -102,4 +102,67 @@ TEST_F(LocateIdTest, RepeatedLocateFollowsChangesFromAnotherDataset) {
   EXPECT_EQ(Found(a, 6), (V(6, "")));
 }
 
+// A Locate on a field with a non-unique index lands on the first matching row in the view's
+// order, whatever order the index keeps equal keys in: the view by title and the view in
+// record order disagree on which match comes first.
+TEST_F(LocateIdTest, NonUniqueIndexLandsOnFirstRowOfTheView) {
+  TZovuDevir create;
+  create.SetDatabaseName("locdb");
+  create.SetTableName("games");
+  create.FieldDefs().Add("id", ftAutoInc);
+  create.FieldDefs().Add("Titel", ftString, 40);
+  create.FieldDefs().Add("System", ftString, 20);
+  create.FieldDefs().Add("Flag", ftInteger);
+  create.IndexDefs().Add("@titel", "Titel", ixUnique);
+  create.IndexDefs().Add("bysystem", "System", 0);
+  create.IndexDefs().Add("byflag", "Flag", 0);
+  create.CreateTable();
+
+  TZovuDevir byTitle, byRecord;
+  for (TZovuDevir* t : {&byRecord, &byTitle}) {
+    t->SetDatabaseName("locdb");
+    t->SetTableName("games");
+  }
+  byTitle.SetIndexFieldNames("Titel");
+  byRecord.Open();
+  byTitle.Open();
+  struct Row {
+    const char* title;
+    const char* system;
+    int flag;
+  };
+  for (const Row& r : {Row{"Myst", "PC", 1}, Row{"Zork", "Amiga", 0}, Row{"Doom", "PC", 0}, Row{"Age", "PC", 1},
+                       Row{"Barrage", "Amiga", 1}}) {
+    byRecord.Append();
+    byRecord.FieldByName("Titel")->SetAsString(r.title);
+    byRecord.FieldByName("System")->SetAsString(r.system);
+    byRecord.FieldByName("Flag")->SetAsInteger(r.flag);
+    byRecord.Post();
+  }
+  struct Case {
+    const char* field;
+    TVariant key;
+    const char* inTitleOrder;   // first match among Age, Barrage, Doom, Myst, Zork
+    const char* inRecordOrder;  // first match among Myst, Zork, Doom, Age, Barrage
+  };
+  const Case cases[] = {
+      {"Flag", TVariant(1), "Age", "Myst"},
+      {"Flag", TVariant(0), "Doom", "Zork"},
+      {"System", TVariant(std::string("PC")), "Age", "Myst"},
+      {"System", TVariant(std::string("Amiga")), "Barrage", "Zork"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    // Twice over: the second search runs on an unchanged table.
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(byTitle.Locate(c.field, c.key, 0));
+      EXPECT_EQ(c.inTitleOrder, byTitle.FieldByName("Titel")->AsString());
+      ASSERT_TRUE(byRecord.Locate(c.field, c.key, 0));
+      EXPECT_EQ(c.inRecordOrder, byRecord.FieldByName("Titel")->AsString());
+    }
+  }
+  EXPECT_FALSE(byTitle.Locate("Flag", TVariant(7), 0));
+  EXPECT_FALSE(byTitle.Locate("System", TVariant(std::string("Wii")), 0));
+}
+
 }  // namespace

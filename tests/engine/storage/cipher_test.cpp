@@ -215,3 +215,32 @@ TEST(CipherTest, CacheServesOneCipherPerKeyAndSurvivesEviction) {
 }
 
 }  // namespace
+
+// The stored form of encrypted pages must never change: cipher text pinned once for three whole
+// blocks and a tail, under a word and under a 33-byte key text with a zero byte, and for a buffer
+// that is all tail.
+TEST(CipherTest, KnownAnswers) {
+  const std::string plain = "Quillrun 2007 known answer: three blocks and a tail.";
+  ASSERT_EQ(52u, plain.size());
+  std::string keyText(33, '\0');
+  for (int i = 0; i < 32; ++i) keyText[size_t(i)] = char(i * 9 + 1);
+  struct Case {
+    std::string key, plain, cipher;
+  };
+  const Case cases[] = {
+      {"secret", plain,
+       "22e95f6b7ca01db454db41f89d9ccf2d" "ac56d264c66f8b0cd4bf3b60a0f41e3e"
+       "33c6f4baee5104fcdc54489770d53625" "288e0a1f"},
+      {keyText, plain,
+       "4510cfe4b8bcaa79ad75e9187848d1aa" "17b23ca9aa8eb06c684d591b93342c2d"
+       "af7b823aeb6ff2ac22c4ca4a7954b811" "915e527d"},
+      {"secret", "ten bytes!", "0950e93e2663960ab20a"},
+  };
+  for (const Case& c : cases) {
+    auto buffer = Bytes(c.plain);
+    EncodeBuffer(buffer.data(), buffer.size(), c.key);
+    EXPECT_EQ(c.cipher, Hex(buffer.data(), buffer.size())) << c.plain;
+    DecodeBuffer(buffer.data(), buffer.size(), c.key);
+    EXPECT_EQ(Bytes(c.plain), buffer);
+  }
+}

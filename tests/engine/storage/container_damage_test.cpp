@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/storage/ESFSEngine.h"
 #include "engine/storage/ESFSPassword.h"
 #include "engine/storage/container_fixture.h"
 
@@ -59,6 +60,8 @@ TEST_F(DamageTest, TamperedFilesGiveClearErrors) {
       {"page size zero", header32(16, 0), kCorrupted, nullptr, 0},
       {"page size absurd", header32(16, 1u << 30), kCorrupted, nullptr, 0},
       {"extent page count zero", header32(20, 0), kCorrupted, nullptr, 0},
+      {"extent page count changed under the pages", header32(20, 7),
+       "TFreeSpaceManager.Create - PageCount", nullptr, 0},
       {"entry count beyond the directory pages", header32(44, 1000), kCorrupted, nullptr, 0},
       {"map counts too small", header32(32, 0), "TFreeSpaceManager.Create - PFSPageCount", nullptr, 0},
       {"directory chain loops",
@@ -140,6 +143,107 @@ TEST_F(DamageTest, TamperedFilesGiveClearErrors) {
       EXPECT_EQ(b, ReadAll(path_)) << "a refused file was changed";
     }
   }
+}
+
+// Damage the page checks cannot see: every checksum is right, but the maps disagree with each
+// other. The consistency check must name each kind.
+TEST_F(DamageTest, CheckerFindsInconsistentMapsBehindValidChecksums) {
+  int32_t bData = 0, freePage = 0, pfsPage = 0, gamPage = 0, pfsBytes = 0, gamBytes = 0, extent = 0;
+  {
+    auto fs = OpenContainer(path_, {}, kESFSModeRead);
+    ASSERT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+    TFreeSpaceManager& space = fs->FreeSpace();
+    bData = fs->PageMaps().GetMaps(fs->Directory().ReadItem(1)).DataPages[0];
+    for (int32_t p = 1; p < fs->PageFile().Header().PageCount && freePage == 0; ++p)
+      if (space.PageFree(p)) freePage = p;
+    pfsPage = space.PFSPages()[0];
+    gamPage = space.GAMPages()[0];
+    pfsBytes = space.PFSBytes();
+    gamBytes = space.GAMBytes();
+    extent = (layout_.dataPage - 1) / fs->PageFile().Header().ExtentPageCount;
+  }
+  ASSERT_GT(freePage, 0);
+  const size_t data = 32;  // page data after the page header
+  auto mapSlot = [&](int slot, int32_t page) {
+    return [=](Bytes& b) {
+      Put32(b, PageOffset(layout_.mapPage, 4096) + data + size_t(slot) * 4, uint32_t(page));
+      FixPageChecksum(b, layout_.mapPage, 4096, 4096 - 32);
+    };
+  };
+  auto flipBit = [&](int32_t mapPage, int32_t bytes, int64_t bit) {
+    return [=](Bytes& b) {
+      b[PageOffset(mapPage, 4096) + data + size_t(bit / 8)] ^= uint8_t(1u << (bit % 8));
+      FixPageChecksum(b, mapPage, 4096, size_t(bytes));
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> mutate;
+    std::string problem;  // text one of the problems holds
+    bool lostOnly;        // the only damage is space nobody owns
+  };
+  const Case cases[] = {
+      {"a map slot names another file's page", mapSlot(1, bData),
+       "page " + std::to_string(bData) + " belongs to data page of \\a and to data page of \\b", false},
+      {"a map slot names a free page", mapSlot(1, freePage),
+       "page " + std::to_string(freePage) + " (data page of \\a) is marked free", false},
+      {"a used page's bit says free", flipBit(pfsPage, pfsBytes, layout_.dataPage - 1),
+       "page " + std::to_string(layout_.dataPage) + " (data page of \\a) is marked free", false},
+      {"an extent in use marked wholly free", flipBit(gamPage, gamBytes, extent),
+       "extent " + std::to_string(extent) + " is marked free but page", false},
+      {"a free page marked used", flipBit(pfsPage, pfsBytes, freePage - 1),
+       "page " + std::to_string(freePage) + " is used but has no owner", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = original_;
+    c.mutate(b);
+    ASSERT_NE(original_, b);
+    WriteAll(path_, b);
+    auto fs = OpenContainer(path_, {}, kESFSModeRead);
+    const TESFSCheckReport report = CheckContainer(*fs);
+    EXPECT_FALSE(report.Sound());
+    EXPECT_EQ(c.lostOnly, report.SoundButLost()) << Problems(report);
+    EXPECT_TRUE(std::any_of(report.Problems.begin(), report.Problems.end(),
+                            [&](const std::string& p) { return p.find(c.problem) != std::string::npos; }))
+        << "expected \"" << c.problem << "\" in:\n" << Problems(report);
+    fs.reset();
+    EXPECT_EQ(b, ReadAll(path_)) << "the check wrote to the file";
+  }
+}
+
+// Map bits beyond the last extent are never read while the container is that small; when damage
+// (with the checksums made right) leaves them saying "used", growing must still give sound free
+// pages rather than pages nobody owns.
+TEST_F(DamageTest, GrowingOverDamagedBitsBeyondTheEndStaysSound) {
+  int32_t pfsPage = 0, gamPage = 0, pfsBytes = 0, gamBytes = 0, pages = 0, extents = 0;
+  {
+    auto fs = OpenContainer(path_, {}, kESFSModeRead);
+    TFreeSpaceManager& space = fs->FreeSpace();
+    pfsPage = space.PFSPages()[0];
+    gamPage = space.GAMPages()[0];
+    pfsBytes = space.PFSBytes();
+    gamBytes = space.GAMBytes();
+    extents = space.ExtentCount();
+    pages = extents * fs->PageFile().Header().ExtentPageCount;
+  }
+  Bytes b = original_;
+  const size_t data = 32;
+  for (size_t i = size_t(pages) / 8 + 1; i < size_t(pfsBytes); ++i) b[PageOffset(pfsPage, 4096) + data + i] = 0;
+  for (size_t i = size_t(extents) / 8 + 1; i < size_t(gamBytes); ++i) b[PageOffset(gamPage, 4096) + data + i] = 0;
+  FixPageChecksum(b, pfsPage, 4096, size_t(pfsBytes));
+  FixPageChecksum(b, gamPage, 4096, size_t(gamBytes));
+  WriteAll(path_, b);
+  auto fs = OpenContainer(path_);
+  ASSERT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+  const Bytes big = Pattern(size_t(pages + 40) * 4064, 5);
+  PutFile(*fs, "grown", big);
+  EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+  fs.reset();
+  fs = OpenContainer(path_);
+  EXPECT_EQ(big, GetFile(*fs, "grown"));
+  EXPECT_EQ(Pattern(5000, 1), GetFile(*fs, "a"));
+  EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
 }
 
 class PasswordTest : public ::testing::Test {

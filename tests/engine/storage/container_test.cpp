@@ -236,6 +236,60 @@ TEST_F(ContainerTest, PageMapsGrowAndShrink) {
   EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
 }
 
+// A file longer than one map page can list: written, read back after a reopen, changed across
+// the boundary between two map pages, cut back and grown again, in a plain and an encrypted
+// container with small pages (128 slots a map page).
+TEST_F(ContainerTest, FileOnSeveralMapPagesRoundTrips) {
+  for (const std::string password : {"", "map-pages"}) {
+    SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+    std::filesystem::remove(path_);
+    const int32_t pds = 544 - 32;
+    const int32_t m = pds / 4;
+    const size_t size = size_t(2 * m + 5) * size_t(pds) + 77;  // three map pages, the last one short
+    Bytes content = Pattern(size, 11);
+    {
+      auto fs = CreateContainer(path_, 544, 8, password);
+      PutFile(*fs, "small", Pattern(10, 3));
+      PutFile(*fs, "big", content);
+      PutFile(*fs, "after", Pattern(3000, 4));
+    }
+    auto fs = OpenContainer(path_, password);
+    const TDIRItem& item = fs->Directory().ReadItem(1);
+    {
+      const auto& maps = fs->PageMaps().GetMaps(item);
+      EXPECT_EQ(3, maps.MapPages.ItemCount());
+      EXPECT_EQ(2 * m + 6, maps.DataPages.ItemCount());
+    }
+    EXPECT_EQ(content, GetFile(*fs, "big"));
+    // Bytes that straddle the last page of the first map and the first page of the second.
+    const int64_t at = int64_t(m) * pds - 100;
+    const Bytes patch = Pattern(300, 12);
+    const int32_t h = fs->FileOpen("big", kESFSModeReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(at, fs->FileSeek(h, 0, at));
+    EXPECT_EQ(300, fs->FileWrite(h, patch.data(), 300));
+    std::copy(patch.begin(), patch.end(), content.begin() + at);
+    // Cut into the second map page, then grow over three map pages again.
+    const int64_t cut = int64_t(m + 2) * pds + 1;
+    EXPECT_EQ(cut, fs->FileSetSize(h, cut));
+    EXPECT_EQ(2, fs->PageMaps().GetMaps(fs->Directory().ReadItem(1)).MapPages.ItemCount());
+    content.resize(size_t(cut));
+    const Bytes tail = Pattern(size_t(m) * size_t(pds), 13);
+    EXPECT_EQ(cut, fs->FileSeek(h, 2, 0));
+    EXPECT_EQ(int32_t(tail.size()), fs->FileWrite(h, tail.data(), int32_t(tail.size())));
+    content.insert(content.end(), tail.begin(), tail.end());
+    fs->FileClose(h);
+    EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+    fs.reset();
+    fs = OpenContainer(path_, password);
+    EXPECT_EQ(content, GetFile(*fs, "big"));
+    EXPECT_EQ(Pattern(10, 3), GetFile(*fs, "small"));
+    EXPECT_EQ(Pattern(3000, 4), GetFile(*fs, "after"));
+    EXPECT_EQ(3, fs->PageMaps().GetMaps(fs->Directory().ReadItem(1)).MapPages.ItemCount());
+    EXPECT_TRUE(CheckContainer(*fs).Sound()) << Problems(CheckContainer(*fs));
+  }
+}
+
 TEST_F(ContainerTest, CreatingAnOpenFileIsRefused) {
   auto fs = CreateContainer(path_);
   PutFile(*fs, "busy", Bytes{7, 7});

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ struct StoreHandle {
   }
   // The raw bytes of a file of the store.
   std::vector<uint8_t> ReadFile(const std::string& name) const {
+    if (!Store) throw std::runtime_error("no store to read " + name + " from");
     auto f = Store->OpenFile(name, false, true, false);
     std::vector<uint8_t> bytes(size_t(f->GetSize()));
     f->Seek(0, soBeginning);
@@ -81,6 +83,7 @@ struct StoreHandle {
     return bytes;
   }
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    if (!Store) throw std::runtime_error("no store to write " + name + " to");
     auto f = Store->OpenFile(name, true, false, false);
     if (!bytes.empty()) f->Write(bytes.data(), int32_t(bytes.size()));
     f->SetSize(int32_t(bytes.size()));
