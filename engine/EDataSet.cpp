@@ -142,6 +142,11 @@ std::string TVariant::AsString() const {
   }
 }
 
+std::string TVariant::TakeString() {
+  if (type_ != varString) return AsString();
+  return std::move(text_);
+}
+
 bool TVariant::operator==(const TVariant& other) const {
   if (IsNullOrEmpty() || other.IsNullOrEmpty()) return type_ == other.type_;
   if (type_ == varString || other.type_ == varString) return type_ == other.type_ && text_ == other.text_;
@@ -498,9 +503,11 @@ TField::TField(TDataSet* dataSet, const TFieldDef& def)
 
 bool TField::IsIndexField() const { return dataSet_ && dataSet_->GetIsIndexField(this); }
 
-bool TField::IsNull() const {
+bool TField::IsNull() const { return dataSet_->FieldIsNull(this); }
+
+bool TDataSet::FieldIsNull(const TField* field) const {
   TVariant v;
-  return !dataSet_->GetFieldData(this, v) || v.IsNullOrEmpty();
+  return !GetFieldData(field, v) || v.IsNullOrEmpty();
 }
 
 void TField::Clear() { SetValue(TVariant::Null()); }
@@ -567,7 +574,7 @@ std::string TField::AsString() const {
     case ftTime: return TimeToText(v.AsDouble());
     case ftDateTime: return DateTimeToText(v.AsDouble());
     case ftBoolean: return v.AsBoolean() ? "True" : "False";
-    default: return v.AsString();
+    default: return v.TakeString();
   }
 }
 

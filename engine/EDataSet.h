@@ -84,6 +84,8 @@ class TVariant {
   double AsDouble() const;
   bool AsBoolean() const;
   std::string AsString() const;
+  // AsString, taking a text out of the value (which is left empty text) instead of copying it.
+  std::string TakeString();
 
   const std::vector<TVariant>& Items() const { return items_; }
 
@@ -596,6 +598,8 @@ class TDataSet {
 
   // Field data of the active buffer; concrete datasets may override.
   virtual bool GetFieldData(const TField* field, TVariant& value) const;
+  // Whether the field has no value on the active record; the base asks GetFieldData.
+  virtual bool FieldIsNull(const TField* field) const;
   virtual void SetFieldData(TField* field, const TVariant& value);
 
   // Events.

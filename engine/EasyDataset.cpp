@@ -81,6 +81,7 @@ class TEasyTableCursor {
   // on every open.
   std::vector<int> PositionOf;
   bool PositionsBuilt = false;
+  int PositionScans = 0;     // searches since the visible list was built, without the map
   int32_t PositionsFor = 0;  // the record count the visible list was built at
   const std::vector<int>& Positions() {
     if (!PositionsBuilt) {
@@ -94,6 +95,7 @@ class TEasyTableCursor {
     return PositionOf;
   }
   std::vector<bool> BlobDirty;
+  std::vector<uint8_t> FetchImage;  // the record image of the last fetch
   // The Find operations' search list (record positions), the entry last reached and the change
   // counter it was made at.
   // Key buffers: search key, range start, range end, spare; each with the number of leading
@@ -598,6 +600,16 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
   }
   int best = -1;
+  if (!cursor_->PositionsBuilt && candidates.size() <= 4 && cursor_->PositionScans++ == 0) {
+    // A few candidates right after a change: the first of them in the visible list, found by one
+    // pass that stops there, rather than a position map of every record made after each change
+    // (a second search before the next change makes the map).
+    const std::vector<int32_t>& visible = cursor_->Visible;
+    for (size_t i = 0; i < visible.size(); ++i)
+      for (int32_t rec : candidates)
+        if (visible[i] == rec) return static_cast<int>(i);
+    return -1;
+  }
   const std::vector<int>& positions = cursor_->Positions();
   for (int32_t rec : candidates) {
     if (rec < 0 || static_cast<size_t>(rec) >= positions.size()) continue;
@@ -865,6 +877,19 @@ void TEasyDataset::RebuildVisible() {
       restricted = true;
     }
   }
+  // The SQL row condition of a query: only the records its indexed terms allow are tested (the
+  // condition still decides on each of them, so the rows are those of the walk over every record).
+  if (sqlCondition_) {
+    TSearchBits cbits;
+    if (sqlCondition_->Candidates(cbits)) {
+      if (restricted) {
+        for (size_t i = 0; i < bits.size() && i < cbits.size(); ++i) bits[i] = bits[i] && cbits[i];
+      } else {
+        bits = std::move(cbits);
+        restricted = true;
+      }
+    }
+  }
   // With Filtered and an OnFilterRecord handler, the handler decides last, on each record.
   const bool handler = Filtered() && static_cast<bool>(OnFilterRecord);
   TRecordBuffer candidate;
@@ -882,12 +907,54 @@ void TEasyDataset::RebuildVisible() {
     cursor_->Visible.push_back(rec);
   };
   const bool everyRecord = !restricted && !sqlCondition_ && !handler;
-  if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
+  // A few candidates among many records (a master's key, a lookup by an indexed field): they are
+  // taken directly, in the index's order when there is one, instead of passing every record.
+  std::vector<int32_t> few;
+  bool direct = false;
+  if (restricted) {
+    // The selected positions (bytes of 1), found by memchr, until there are too many.
+    const size_t limit = std::min(bits.size(), static_cast<size_t>(n));
+    const uint8_t* base = bits.data();
+    const uint8_t* end = base + limit;
+    direct = true;
+    for (const uint8_t* p = base; p < end; ++p) {
+      p = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(end - p)));
+      if (!p) break;
+      few.push_back(static_cast<int32_t>(p - base));
+      if (few.size() * 64 > static_cast<size_t>(n)) {
+        direct = false;
+        break;
+      }
+    }
+  }
+  if (direct) {
+    if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
+      std::vector<std::pair<int32_t, int32_t>> placed;  // position in the index, record
+      placed.reserve(few.size());
+      for (int32_t rec : few) placed.push_back({t->FindRecordInIndex(cursor_->CurrentIndex, rec), rec});
+      std::sort(placed.begin(), placed.end());
+      for (const auto& pr : placed) take(pr.second);
+    } else {
+      for (int32_t rec : few) take(rec);
+    }
+  } else if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
     const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
-    if (everyRecord)
+    if (everyRecord) {
       cursor_->Visible.assign(order.begin(), order.end());  // nothing to test: the index order as it is
-    else
+    } else if (sqlCondition_ && !handler) {
+      // The condition is tested on the records in their stored order, which reads the record
+      // cache front to back, and the records it accepts are then listed in the index's order.
+      std::vector<uint8_t> accepted(static_cast<size_t>(n), 0);
+      for (int32_t rec = 0; rec < n; ++rec) {
+        if (restricted && !(static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) continue;
+        t->ReadRecord(rec, buf.data());
+        accepted[static_cast<size_t>(rec)] = sqlCondition_->Accept(buf.data(), rec) ? 1 : 0;
+      }
+      for (int32_t rec : order)
+        if (rec >= 0 && rec < n && accepted[static_cast<size_t>(rec)]) cursor_->Visible.push_back(rec);
+    } else {
       for (int32_t rec : order) take(rec);
+    }
   } else if (everyRecord) {
     cursor_->Visible.resize(static_cast<size_t>(n));
     for (int32_t rec = 0; rec < n; ++rec) cursor_->Visible[static_cast<size_t>(rec)] = rec;
@@ -923,6 +990,7 @@ void TEasyDataset::RebuildVisible() {
   }
   cursor_->PositionOf.clear();
   cursor_->PositionsBuilt = false;
+  cursor_->PositionScans = 0;
   cursor_->PositionsFor = n;
   cursor_->Cursor = -1;
   if (keepId >= 0) {
@@ -965,7 +1033,6 @@ namespace {
 void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int storedFields, bool hasId,
                 TRecordBuffer& out) {
   out.Values.assign(static_cast<size_t>(storedFields + (hasId ? 1 : 0)), TVariant::Null());
-  TSearchTableSchema schema(t);
   TSearchTableRecord record(t, image, recNo);
   for (int32_t i = 0; i < storedFields; ++i) {
     const TFieldInfo& info = t.Field(i);
@@ -979,10 +1046,17 @@ void ReadValues(TEasyDataManager& t, const uint8_t* image, int32_t recNo, int st
       v = TVariant(std::string(reinterpret_cast<const char*>(t.FieldData(image, i)), static_cast<size_t>(info.Size)));
       continue;
     }
+    // The field as the value reader needs it (Describe without the name, which costs an
+    // allocation per field and record).
+    TSearchField field;
+    field.Number = i;
+    field.Type = info.Type;
+    if (info.Type == ftString) field.Size = info.Size - 1;
+    if (info.Type == ftWideString) field.Size = (info.Size - 2) / 2;
     TSearchValue sv;
-    if (!record.GetValue(schema.Describe(i), sv)) continue;
+    if (!record.GetValue(field, sv)) continue;
     switch (info.Type) {
-      case ftString: v = TVariant(sv.Text); break;
+      case ftString: v = TVariant(std::move(sv.Text)); break;
       case ftWideString: v = TVariant(Narrow(sv.Wide)); break;
       case ftBoolean: v = TVariant(sv.Integer != 0); break;
       case ftFloat: v = TVariant(sv.Real); break;
@@ -1040,7 +1114,8 @@ bool TEasyDataset::FetchAt(int index, TRecordBuffer& buffer) {
   Synchronize(*this, cursor_.get());
   if (index < 0 || index >= static_cast<int>(cursor_->Visible.size())) return false;
   TEasyDataManager* t = cursor_->Table;
-  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  std::vector<uint8_t>& image = cursor_->FetchImage;  // kept between fetches: no allocation per record
+  image.resize(static_cast<size_t>(t->RecordSize()));
   const int32_t rec = cursor_->Visible[static_cast<size_t>(index)];
   t->ReadRecord(rec, image.data());
   ReadValues(*t, image.data(), rec, cursor_->StoredFields, cursor_->HasIdField, buffer);
@@ -1124,16 +1199,12 @@ TGetResult TEasyDataset::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool do
   return grOK;
 }
 
-bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
-  if (!cursor_ || !HasCurrentRecord()) return false;
+const std::string* TEasyDataset::StoredBlob(const TField* field) const {
+  if (!cursor_ || !HasCurrentRecord()) return nullptr;
   const int idx = field->FieldNo() - 1;
   const TRecordBuffer& b = ActiveBuffer();
-  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return false;
-  const TVariant& v = b.Values[static_cast<size_t>(idx)];
-  if (!IsBlobType(field->DataType()) || !v.IsEmpty()) {
-    value = v;
-    return !v.IsNullOrEmpty();
-  }
+  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return nullptr;
+  if (!IsBlobType(field->DataType()) || !b.Values[static_cast<size_t>(idx)].IsEmpty()) return nullptr;
   // A stored BLOB value not read yet: read it once for this record.
   auto& c = *cursor_;
   if (c.BlobCacheRecord != b.RecordPosition) {
@@ -1147,9 +1218,28 @@ bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
     if (b.RecordPosition >= 0) c.Table->ReadBLOBValue(bytes, stored, b.RecordPosition);
     it = c.BlobCache.emplace(idx, std::move(bytes)).first;
   }
-  if (it->second.empty()) return false;
-  value = TVariant(it->second);
-  return true;
+  return &it->second;
+}
+
+bool TEasyDataset::GetFieldData(const TField* field, TVariant& value) const {
+  if (!cursor_ || !HasCurrentRecord()) return false;
+  const int idx = field->FieldNo() - 1;
+  const TRecordBuffer& b = ActiveBuffer();
+  if (idx < 0 || idx >= static_cast<int>(b.Values.size())) return false;
+  if (const std::string* blob = StoredBlob(field)) {
+    if (blob->empty()) return false;
+    value = TVariant(*blob);
+    return true;
+  }
+  const TVariant& v = b.Values[static_cast<size_t>(idx)];
+  value = v;
+  return !v.IsNullOrEmpty();
+}
+
+bool TEasyDataset::FieldIsNull(const TField* field) const {
+  // A stored BLOB value is looked at where it is cached, not copied out.
+  if (const std::string* blob = StoredBlob(field)) return blob->empty();
+  return TDataSet::FieldIsNull(field);
 }
 
 void TEasyDataset::SetFieldData(TField* field, const TVariant& value) {

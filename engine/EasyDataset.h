@@ -188,6 +188,10 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   bool GetCanModify() override;
   bool GetIsIndexField(const TField* field) const override;
   bool GetFieldData(const TField* field, TVariant& value) const override;
+  bool FieldIsNull(const TField* field) const override;
+  // The cached value of a stored BLOB field of the active record (read on first use), null when
+  // the field is no stored BLOB field or its value is held in the record buffer.
+  const std::string* StoredBlob(const TField* field) const;
   void SetFieldData(TField* field, const TVariant& value) override;
   void FilterChanged() override;
   void DoAfterOpenFields() override;
@@ -250,7 +254,7 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   bool readOnly_ = false;
   bool exclusive_ = false;
   std::string password_;
-  bool cacheEnabled_ = false;
+  bool cacheEnabled_ = true;  // the large record cache unless a dataset asks for the small one
   bool bdeLikeFilter_ = false;
   TEasyDatabase* database_ = nullptr;
   int connectionFlags_ = 0;

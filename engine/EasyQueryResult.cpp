@@ -11,6 +11,12 @@
 #include "engine/ETblExcept.h"
 #include "engine/EasyTable.h"
 #include "engine/sql/ETblRelationalAlgebra.h"
+#include "engine/sql/ETblSQLProcessor.h"
+#include "engine/tables/ETblDataManager.h"
+#include "engine/tables/ETblSearch.h"
+
+#include <memory>
+#include <mutex>
 
 void ConnectLike(const TQueryConnection& q, TEasyDataset& t, const std::string& databaseName) {
   t.SetSessionName(q.SessionName);
@@ -38,12 +44,79 @@ TETblValue ReadField(TField& f) {
 }
 
 
+// The records of an open table straight from its stored records, in the dataset's order (its
+// current index, else record order): only those the statement's condition allows (the indexes
+// narrow the candidates first) and only the needed fields. Answers false when the dataset has
+// something else to apply (a filter, a range, a master link) or a field is not a stored one.
+// A table dataset that shows the operators its stored table and current index.
+class TSourceTable : public TZovuDevir {
+ public:
+  using TEasyDataset::CurrentIndex;
+  using TEasyDataset::Table;
+};
+
+bool LoadStored(TSourceTable& t, const TETblTableReference& ref, const TETblTableNeeds& needs,
+                const std::vector<TField*>& read, const TETblResultRow& blank, TETblResultSet& set) {
+  TEasyDataManager* dm = t.Table();
+  if (!dm || t.Filtered() || t.MasterSource()) return false;
+  std::lock_guard<std::recursive_mutex> guard(dm->Lock());
+  const std::string alias = ref.alias.empty() ? ref.tableName : ref.alias;
+  TETblTableRowSource rows(*dm, alias);
+  std::vector<std::pair<size_t, int>> columns;  // result column, stored column
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (!read[i]) continue;
+    const std::vector<int> found = rows.FindColumns({}, read[i]->FieldName());
+    if (found.size() != 1) return false;
+    columns.push_back({i, found[0]});
+  }
+  std::unique_ptr<TETblLiveCondition> condition;
+  if (needs.where) {
+    try {
+      condition = std::make_unique<TETblLiveCondition>(*dm, alias, needs.where);
+    } catch (const ETblException&) {
+      condition.reset();  // the operators report what does not bind
+    }
+  }
+  TSearchBits candidates;
+  const bool restricted = condition && condition->Candidates(candidates);
+  const int index = t.CurrentIndex();
+  const int32_t n = dm->RecordCount();
+  std::vector<int32_t> order;
+  if (index >= 0 && index < dm->IndexCount()) {
+    order = dm->IndexOrder(index);
+  } else {
+    order.resize(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) order[static_cast<size_t>(r)] = r;
+  }
+  // The records are read in their stored order (front to back through the record cache) and
+  // the rows then listed in the dataset's order.
+  std::vector<uint8_t> image(static_cast<size_t>(dm->RecordSize()));
+  std::vector<int32_t> slot(static_cast<size_t>(n), -1);
+  std::vector<TETblResultRow> found;
+  for (int32_t rec = 0; rec < n; ++rec) {
+    if (restricted && !(static_cast<size_t>(rec) < candidates.size() && candidates[static_cast<size_t>(rec)])) continue;
+    dm->ReadRecord(rec, image.data());
+    if (condition && !condition->Accept(image.data(), rec)) continue;
+    rows.SetRecord(image.data(), rec);
+    TETblResultRow row = blank;
+    for (const auto& [at, column] : columns) rows.ReadColumn(column, row[at]);
+    rows.SetRecord(nullptr, -1);
+    slot[static_cast<size_t>(rec)] = static_cast<int32_t>(found.size());
+    found.push_back(std::move(row));
+  }
+  set.rows.reserve(found.size());
+  for (int32_t rec : order)
+    if (rec >= 0 && rec < n && slot[static_cast<size_t>(rec)] >= 0)
+      set.rows.push_back(std::move(found[static_cast<size_t>(slot[static_cast<size_t>(rec)])]));
+  return true;
+}
+
 // Stored tables of the query's session and database, read whole.
 class TQueryTableSource : public TETblTableSource {
  public:
   explicit TQueryTableSource(const TQueryConnection& q) : q_(q) {}
-  TETblResultSet LoadTable(const TETblTableReference& ref) override {
-    TZovuDevir t;
+  TETblResultSet LoadTable(const TETblTableReference& ref, const TETblTableNeeds& needs) override {
+    TSourceTable t;
     ConnectLike(q_, t, ref.databaseName);
     t.SetInMemory(ref.memory || q_.InMemory);
     t.SetTableName(ref.tableName);
@@ -57,18 +130,28 @@ class TQueryTableSource : public TETblTableSource {
                                  ", InMemory = " + std::to_string(t.InMemory() ? 1 : 0) + ".");
     }
     TETblResultSet set;
+    // Only the fields the statement names are loaded (a field it does not name is never looked
+    // up), so no memo or BLOB is read or inflated unless it is used, and grouping, DISTINCT and
+    // joins carry only those columns.
+    std::vector<TField*> read;
     for (int i = 0; i < t.FieldCount(); ++i) {
       TField* f = t.Fields()[i];
+      if (!needs.Needs(f->FieldName())) continue;
       TETblResultColumn c;
       c.name = c.fieldName = f->FieldName();
       c.type = static_cast<TSQLFieldType>(f->DataType());
       c.size = f->Size();
       set.columns.push_back(c);
+      read.push_back(f);
     }
+    TETblResultRow blank;
+    for (const TETblResultColumn& c : set.columns) blank.push_back(TETblValue::Null(c.type));
+    if (LoadStored(t, ref, needs, read, blank, set)) return set;
+    set.rows.reserve(static_cast<size_t>(t.RecordCount()));
     for (t.First(); !t.Eof(); t.Next()) {
-      TETblResultRow row;
-      row.reserve(set.columns.size());
-      for (int i = 0; i < t.FieldCount(); ++i) row.push_back(ReadField(*t.Fields()[i]));
+      TETblResultRow row = blank;
+      for (size_t i = 0; i < read.size(); ++i)
+        if (read[i]) row[i] = ReadField(*read[i]);
       set.rows.push_back(std::move(row));
     }
     return set;

@@ -1,7 +1,9 @@
 // BenchCommon: dump file, parameters, matcher and timing shared by the benchmark processes.
 #include "BenchCommon.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +13,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "engine/tables/ETblCollation.h"
+
 namespace quill::bench {
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'B', 'D', 'U', 'M', 'P', '0', '1'};
+constexpr char kMagic[8] = {'Q', 'B', 'D', 'U', 'M', 'P', '0', '2'};
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -121,7 +125,7 @@ void writeDump(const std::string& path, const std::vector<DumpTable>& tables) {
     for (const DumpField& f : t.fields) {
       w.str(f.name);
       w.u8(static_cast<std::uint8_t>(f.kind));
-      w.u8(f.autoInc ? 1 : 0);
+      w.u8(static_cast<std::uint8_t>((f.autoInc ? 1 : 0) | (f.large ? 2 : 0)));
     }
     w.u32(static_cast<std::uint32_t>(t.rows.size()));
     for (const auto& row : t.rows) {
@@ -158,7 +162,9 @@ std::vector<DumpTable> readDump(const std::string& path) {
       const std::uint8_t k = r.u8();
       if (k > 3) throw std::runtime_error("bad value kind in the dump");
       f.kind = static_cast<ValueKind>(k);
-      f.autoInc = r.u8() != 0;
+      const std::uint8_t flags = r.u8();
+      f.autoInc = (flags & 1) != 0;
+      f.large = (flags & 2) != 0;
     }
     t.rows.resize(r.u32());
     for (auto& row : t.rows) {
@@ -185,7 +191,8 @@ std::vector<std::string> BenchParams::toArgs() const {
           "--search",     searchQuery,                 "--word",    fullTextWord,
           "--since",      std::to_string(sinceDay),    "--cheats",  std::to_string(cheatCount),
           "--locate",     std::to_string(locateCount), "--modify",  std::to_string(modifyCount),
-          "--seed",       std::to_string(seed),        quick ? "--quick" : "--full-set"};
+          "--seed",       std::to_string(seed),        quick ? "--quick" : "--full-set",
+          "--only",       only.empty() ? "-" : only};
 }
 
 bool BenchParams::fromArgs(const std::vector<std::string>& args, std::string& dump, std::string& db) {
@@ -210,7 +217,7 @@ bool BenchParams::fromArgs(const std::vector<std::string>& args, std::string& du
       else if (a == "--seed") seed = std::stoull(v);
       else if (a == "--dump") dump = v;
       else if (a == "--db") db = v;
-      else if (a == "--only") only = v;
+      else if (a == "--only") only = v == "-" ? std::string() : v;
       else return false;
     }
   } catch (const std::exception&) {
@@ -221,8 +228,12 @@ bool BenchParams::fromArgs(const std::vector<std::string>& args, std::string& du
 
 const std::vector<std::string>& operationNames() {
   static const std::vector<std::string> names = {
-      "cold-start", "browse", "title-filter", "whats-new", "search-engine", "full-text-scan",
-      "locate",     "insert", "edit",         "delete",    "statistics",    "rebuild-title-index"};
+      "cold-start",        "warm-start",       "browse",         "title-filter",     "whats-new",
+      "search-engine",     "full-text-scan",   "locate",         "insert",           "edit",
+      "delete",            "statistics",       "rebuild-title-index",
+      // The statements as the program (and a shell user) sends them, every selected column read.
+      "sql-browse",        "sql-title-filter", "sql-system-filter", "sql-whats-new", "sql-filter-conditions",
+      "sql-statistics",    "sql-lookup-id",    "sql-group-count",   "sql-text-like"};
   return names;
 }
 
@@ -231,6 +242,21 @@ const std::vector<std::string>& statisticsSystems() {
       "Sega",      "Nintendo64",   "Playstation 1",  "Playstation 2", "Playstation 3", "DVD",
       "Gameboy Advance", "XBox",   "XBox 360",       "Gamecube",      "Dreamcast",     "Super Nintendo",
       "Gameboy Color",   "N-Gage", "Nintendo DS",    "Sony PSP",      "Wii"};
+  return list;
+}
+
+const std::vector<std::string>& filterConditions() {
+  static const std::vector<std::string> list = {
+      "Flag = 0",  "Flag = 1",  "Flag = 2",  "noteFlag = 'Yes'", "FileFlag = 'Yes'", "GraphicFlag = 'Yes'",
+      "rate = 1",  "rate = 2",  "rate = 3",  "rate = 4",         "rate = 5"};
+  return list;
+}
+
+std::vector<std::string> statisticsStatements() {
+  std::vector<std::string> list;
+  for (const char* t : {"cheat", "walk", "own", "konsole"}) list.push_back(std::string("select count(*) from ") + t);
+  for (const std::string& s : statisticsSystems())
+    list.push_back("select count(*) from konsole where system = '" + s + "'");
   return list;
 }
 
@@ -264,11 +290,7 @@ bool isWordChar(unsigned char c) {
          c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
 }
 
-unsigned char foldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c != 0xF7 && c != 0xFF) return static_cast<unsigned char>(c - 32);
-  return c;
-}
+unsigned char foldCase(unsigned char c) { return collation::ToUpper(c); }
 
 bool containsTerm(const std::string& text, const std::string& term, bool exact, bool wholeWord) {
   if (term.empty() || term.size() > text.size()) return false;
@@ -347,25 +369,61 @@ double median(std::vector<double> times) {
   return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
-double medianMs(int runs, const std::function<long long()>& op, long long& check) {
+double medianMs(int runs, const std::function<Check()>& op, Check& check, const std::function<void()>& before) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
+    if (before) before();
     const auto t0 = std::chrono::steady_clock::now();
-    check = op();
+    const Check c = op();
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (i > 0 && !(c == check))
+      throw std::runtime_error("run " + std::to_string(i + 1) + " produced " + c.text() + ", run 1 " + check.text());
+    check = c;
   }
   return median(std::move(times));
 }
 
-void printResult(const std::string& op, double ms, long long check, const std::string& note) {
-  std::printf("result %s %.3f %lld%s%s\n", op.c_str(), ms, check, note.empty() ? "" : " ", note.c_str());
+void Check::fold(const std::string& value) {
+  std::uint64_t h = digest ? digest : 14695981039346656037ull;
+  for (unsigned char ch : value) h = (h ^ ch) * 1099511628211ull;
+  h = (h ^ 0xFFu) * 1099511628211ull;  // end of value, so that "ab","c" differs from "a","bc"
+  digest = h;
+}
+
+void Check::foldUnordered(const std::string& value) {
+  Check one;
+  one.fold(value);
+  digest += one.digest;
+}
+
+std::string Check::text() const {
+  std::string s = std::to_string(rows) + "/" + std::to_string(bytes);
+  if (digest) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "/%08llx", static_cast<unsigned long long>(digest & 0xFFFFFFFFull));
+    s += buf;
+  }
+  return s;
+}
+
+void dropFromOsCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+void printResult(const std::string& op, double ms, const Check& check, const std::string& note) {
+  std::printf("result %s %.3f %lld %lld %llu%s%s\n", op.c_str(), ms, check.rows, check.bytes,
+              static_cast<unsigned long long>(check.digest), note.empty() ? "" : " ", note.c_str());
   std::fflush(stdout);
 }
 
 void printNotAvailable(const std::string& op, const std::string& why) {
   std::string clean = why;
   std::replace(clean.begin(), clean.end(), '\n', ' ');
-  std::printf("result %s n/a 0 %s\n", op.c_str(), clean.c_str());
+  std::printf("result %s n/a 0 0 0 %s\n", op.c_str(), clean.c_str());
   std::fflush(stdout);
 }
 

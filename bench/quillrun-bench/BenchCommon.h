@@ -5,11 +5,15 @@
 // all engines hold the same rows. Every worker then runs the same operations with the same
 // parameters (BenchParams) and reports one line per operation on stdout:
 //
-//   result <operation> <median ms | n/a> <check value> [note...]
+//   result <operation> <median ms | n/a> <rows> <bytes> <digest> [note...]
 //   maxrss <kilobytes>
 //
-// The check value (rows found, bytes read) must agree across engines; the driver compares them.
-// Standard library only: the peers link a SQLite library, never the engine.
+// The check (rows the operation produced, bytes of the text and binary values it read, and a
+// digest where the order or content matters) is computed from what the operation produced and
+// must agree across engines; the driver compares all three. An operation that fails reports n/a
+// with its reason, and the driver then fails the run.
+// Standard library and the engine's collation only: the peers link a SQLite library, never the
+// engine.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +38,7 @@ struct DumpField {
   std::string name;
   ValueKind kind = ValueKind::Text;
   bool autoInc = false;  // the table's key (becomes the peers' INTEGER PRIMARY KEY)
+  bool large = false;    // a memo or BLOB (the peers put these columns last)
 };
 
 struct DumpTable {
@@ -68,11 +73,35 @@ struct BenchParams {
   bool fromArgs(const std::vector<std::string>& args, std::string& dump, std::string& db);
 };
 
+// What one operation produced: rows, bytes of text and binary values read, and a digest (FNV-1a
+// over the values whose order or content the operation is about; 0 when none).
+struct Check {
+  long long rows = 0;
+  long long bytes = 0;
+  std::uint64_t digest = 0;
+  bool operator==(const Check&) const = default;
+  void addBytes(std::size_t n) { bytes += static_cast<long long>(n); }
+  void fold(const std::string& value);       // folds the value into the digest, in order
+  void foldUnordered(const std::string& v);  // adds the value's hash: the order does not count
+  std::string text() const;             // "rows/bytes" and "/digest" when there is one
+};
+
+// Drops the file's pages from the operating system's cache (synced first, so that none is
+// dirty); a file that does not exist is left alone.
+void dropFromOsCache(const std::string& path);
+
 // The operation names in report order.
 const std::vector<std::string>& operationNames();
 
 // The console systems in the order the statistics window counts them.
 const std::vector<std::string>& statisticsSystems();
+
+// The filter conditions of the sort-and-find dialog and the rating list, as WHERE conditions on
+// "cheat" ("Flag = 0", ..., "rate = 5").
+const std::vector<std::string>& filterConditions();
+
+// The statistics window's counts as count statements: the four collections, then each system.
+std::vector<std::string> statisticsStatements();
 
 // Ids to locate: a fixed pseudo-random sequence over 1..cheatCount.
 std::vector<int> locateIds(const BenchParams& p);
@@ -82,18 +111,22 @@ std::string memoText(int n, int variant);
 
 // ---- the search engine's term matcher ----------------------------------------------------------
 
-// Plain terms are alternatives, "+" terms required, "-" terms excluded, quoted phrases allowed;
-// exact = case-sensitive, wholeWord = occurrences bounded by non-alphanumerics.
+// The matcher both sides of the benchmark share: plain terms are alternatives, "+" terms
+// required, "-" terms excluded, quoted phrases allowed; exact = case-sensitive, otherwise letters
+// fold by the engine's collation (as the program's matcher folds them); wholeWord = occurrences
+// bounded by characters that are neither letters nor digits.
 bool searchMatches(const std::string& query, const std::string& text, bool exact, bool wholeWord);
 
 // ---- timing and reporting ----------------------------------------------------------------------
 
 // Runs op `runs` times and answers the median in milliseconds. check receives op's result of
-// the last run.
+// the last run; a run whose check differs from the first run's raises std::runtime_error.
+// before, when given, runs ahead of each run outside the timing.
 double median(std::vector<double> values);
-double medianMs(int runs, const std::function<long long()>& op, long long& check);
+double medianMs(int runs, const std::function<Check()>& op, Check& check,
+                const std::function<void()>& before = {});
 
-void printResult(const std::string& op, double ms, long long check, const std::string& note = {});
+void printResult(const std::string& op, double ms, const Check& check, const std::string& note = {});
 void printNotAvailable(const std::string& op, const std::string& why);
 void printMaxRss();  // peak resident memory of this process (VmHWM, else ru_maxrss)
 

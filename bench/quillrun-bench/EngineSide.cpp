@@ -4,6 +4,7 @@
 // tables record by record, posting through the table objects.
 #include "EngineSide.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -92,7 +93,7 @@ struct MainWindowData {
 
   // The five browse queries with their start-up statements; answers the grid rows read (the
   // first 50 titles of each).
-  long long openBrowseQueries() {
+  Check openBrowseQueries() {
     struct Q {
       TEasyQuery* q;
       const char* sql;
@@ -102,7 +103,7 @@ struct MainWindowData {
                          {&konsole1, "Select * from konsole order by titel"},
                          {&ownsql, "Select * from own order by titel"},
                          {&linksql, "Select * from urlman order by titel"}};
-    long long rows = 0;
+    Check c;
     for (const Q& q : queries) {
       q.q->SetDatabaseName(kDatabaseName);
       q.q->Close();
@@ -110,27 +111,60 @@ struct MainWindowData {
       q.q->Open();
       TField* title = q.q->FieldByName("Titel");
       q.q->First();
-      for (int i = 0; i < 50 && !q.q->Eof(); ++i, q.q->Next())
-        if (!title->AsString().empty()) ++rows;
+      for (int i = 0; i < 50 && !q.q->Eof(); ++i, q.q->Next()) {
+        const std::string t = title->AsString();
+        c.addBytes(t.size());
+        c.fold(t);
+        ++c.rows;
+      }
     }
     options.Open();
-    return rows;
+    return c;
   }
 };
 
-// Opens a query on the statement and walks it to the end, reading the title; answers the rows.
-long long walkQuery(TEasyQuery& q, const std::string& sql) {
+// Opens a query on the statement and walks it to the end, reading the title; the titles fold
+// into the digest in order when the statement is ordered, else without order.
+void walkQuery(TEasyQuery& q, const std::string& sql, Check& c, bool ordered) {
   q.Close();
   q.SetSQLText(sql);
   q.Open();
   TField* title = q.FieldByName("Titel");
-  long long n = 0;
   for (q.First(); !q.Eof(); q.Next()) {
-    (void)title->AsString();
-    ++n;
+    const std::string t = title->AsString();
+    c.addBytes(t.size());
+    ordered ? c.fold(t) : c.foldUnordered(t);
+    ++c.rows;
   }
   q.Close();
-  return n;
+}
+
+// Reads the field's value as its type has it; answers the bytes of a text or binary value.
+size_t readValue(TField& f) {
+  if (f.IsNull()) return 0;
+  const TFieldType t = f.DataType();
+  if (IsTextType(t) || IsBlobType(t) || t == ftBytes) return f.AsString().size();
+  if (IsIntegerType(t)) (void)f.AsLargeInt();
+  else (void)f.AsFloat();
+  return 0;
+}
+
+// Opens a query on the statement and walks it reading every column, as a shell shows the rows;
+// the title (when selected, else the first column) folds into the digest.
+void walkRows(TEasyQuery& q, const std::string& sql, Check& c, bool ordered) {
+  q.Close();
+  q.SetSQLText(sql);
+  q.Open();
+  TField* title = q.FindField("Titel");
+  std::vector<TField*> fields;
+  for (int i = 0; i < q.FieldCount(); ++i) fields.push_back(q.Fields()[i]);
+  for (q.First(); !q.Eof(); q.Next()) {
+    for (TField* f : fields) c.addBytes(readValue(*f));
+    const std::string key = title ? title->AsString() : std::to_string(fields[0]->AsLargeInt());
+    ordered ? c.fold(key) : c.foldUnordered(key);
+    ++c.rows;
+  }
+  q.Close();
 }
 
 std::string quotedLiteral(const std::string& text) {
@@ -144,8 +178,8 @@ std::string quotedLiteral(const std::string& text) {
 
 // The search engine's walk: every record of the four tables in title order, the title and the
 // field at position 2 (the own base: its text) matched; a hit reads the entry's text and id.
-long long searchWalk(const BenchParams& p, std::initializer_list<TZovuDevir*> tables) {
-  long long found = 0, resultBytes = 0;
+Check searchWalk(const BenchParams& p, std::initializer_list<TZovuDevir*> tables) {
+  Check c;
   for (TZovuDevir* t : tables) {
     const bool own = t->TableName() == "own";
     TField* title = t->Fields()[0];
@@ -153,33 +187,57 @@ long long searchWalk(const BenchParams& p, std::initializer_list<TZovuDevir*> ta
     TField* second = own ? text : t->Fields()[2];
     TField* id = t->FieldByName("id");
     for (t->First(); !t->Eof(); t->Next()) {
-      if (!searchMatches(p.searchQuery, title->AsString() + " " + second->AsString(), false, true)) continue;
-      resultBytes += static_cast<long long>(text->AsString().size());
+      const std::string name = title->AsString();
+      if (!searchMatches(p.searchQuery, name + " " + second->AsString(), false, true)) continue;
+      c.addBytes(text->AsString().size());
       (void)id->AsInteger();
-      ++found;
+      c.fold(name);
+      ++c.rows;
     }
     t->First();
   }
-  (void)resultBytes;
-  return found;
+  return c;
 }
 
-// Locates each id in the table and reads the entry's text; answers the bytes read.
-long long locateAll(TZovuDevir& table, const std::vector<int>& ids) {
-  long long bytes = 0;
+// Locates each id in the table and reads the entry's text.
+Check locateAll(TZovuDevir& table, const std::vector<int>& ids) {
+  Check c;
   TField* text = table.FieldByName("Text");
   for (int id : ids)
-    if (table.Locate("id", TVariant(id), 0)) bytes += static_cast<long long>(text->AsString().size());
-  return bytes;
+    if (table.Locate("id", TVariant(id), 0)) {
+      const std::string s = text->AsString();
+      c.addBytes(s.size());
+      c.foldUnordered(s);
+      ++c.rows;
+    }
+  return c;
 }
 
-// Runs one operation; an engine failure (such as a statement the SQL layer cannot run yet)
-// reports n/a with its text instead of a figure.
-void measure(const std::string& name, const BenchParams& p, const std::function<long long()>& op) {
+// Reads the entries back by id on a table object of their own: title and text.
+Check readBack(TZovuDevir& table, const std::vector<int>& ids) {
+  table.Refresh();
+  Check c;
+  TField* title = table.FieldByName("Titel");
+  TField* text = table.FieldByName("Text");
+  for (int id : ids)
+    if (table.Locate("id", TVariant(id), 0)) {
+      ++c.rows;
+      const std::string s = text->AsString();
+      c.addBytes(s.size());
+      c.fold(title->AsString());
+      c.fold(s);
+    }
+  return c;
+}
+
+// Runs one operation; an engine failure (such as a statement the SQL layer cannot run) reports
+// n/a with its text instead of a figure, which fails the benchmark run.
+void measure(const std::string& name, const BenchParams& p, const std::function<Check()>& op,
+             const std::function<void()>& before = {}) {
   if (!p.runs_op(name)) return;
   try {
-    long long check = 0;
-    const double ms = medianMs(p.runs, op, check);
+    Check check;
+    const double ms = medianMs(p.runs, op, check, before);
     printResult(name, ms, check);
   } catch (const std::exception& e) {
     printNotAvailable(name, e.what());
@@ -200,8 +258,11 @@ std::vector<DumpTable> readContainer(const std::string& file, const std::string&
       DumpField d;
       d.name = std::string(f.name);
       switch (f.type) {
-        case qc::FieldType::String:
-        case qc::FieldType::Memo: d.kind = ValueKind::Text; break;
+        case qc::FieldType::String: d.kind = ValueKind::Text; break;
+        case qc::FieldType::Memo:
+          d.kind = ValueKind::Text;
+          d.large = true;
+          break;
         case qc::FieldType::SmallInt:
         case qc::FieldType::Integer: d.kind = ValueKind::Integer; break;
         case qc::FieldType::AutoInc:
@@ -211,7 +272,10 @@ std::vector<DumpTable> readContainer(const std::string& file, const std::string&
         case qc::FieldType::Float:
         case qc::FieldType::Date: d.kind = ValueKind::Real; break;
         case qc::FieldType::Blob:
-        case qc::FieldType::Graphic: d.kind = ValueKind::Blob; break;
+        case qc::FieldType::Graphic:
+          d.kind = ValueKind::Blob;
+          d.large = true;
+          break;
       }
       t.fields.push_back(d);
     }
@@ -250,6 +314,10 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
   measure("cold-start", p, [&] {
     MainWindowData w(file, password);
     return w.openBrowseQueries();
+  }, [&] { dropFromOsCache(file); });
+  measure("warm-start", p, [&] {
+    MainWindowData w(file, password);
+    return w.openBrowseQueries();
   });
 
   std::unique_ptr<MainWindowData> w;
@@ -267,30 +335,32 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
     q.SetSQLText("Select * from cheat order by titel");
     q.Open();
     TField* title = q.FieldByName("Titel");
-    TField* second = q.Fields()[2];
-    long long n = 0;
+    TField* devel = q.FieldByName("Devel");
+    Check c;
     for (q.First(); !q.Eof(); q.Next()) {
-      const std::string t = title->AsString(), s = second->AsString();
-      if (!t.empty() || !s.empty()) ++n;
+      const std::string t = title->AsString(), d = devel->AsString();
+      c.addBytes(t.size() + d.size());
+      c.fold(t);
+      ++c.rows;
     }
     q.Close();
-    return n;
+    return c;
   });
 
+  const std::string pattern = quotedLiteral("%" + p.titleFilter + "%");
   measure("title-filter", p, [&] {
-    long long n = 0;
-    const std::string pattern = quotedLiteral("%" + p.titleFilter + "%");
+    Check c;
     for (const char* t : {"cheat", "walk", "konsole", "own"})
-      n += walkQuery(q, std::string("Select * from ") + t + " where upper(titel) like upper(" + pattern +
-                            ") order by titel");
-    return n;
+      walkQuery(q, std::string("Select * from ") + t + " where upper(titel) like upper(" + pattern + ") order by titel",
+                c, true);
+    return c;
   });
 
   measure("whats-new", p, [&] {
-    long long n = 0;
+    Check c;
     for (const char* t : {"cheat", "Walk", "konsole"})
-      n += walkQuery(q, std::string("Select * from ") + t + " where AponDate >= " + std::to_string(p.sinceDay));
-    return n;
+      walkQuery(q, std::string("Select * from ") + t + " where AponDate >= " + std::to_string(p.sinceDay), c, false);
+    return c;
   });
 
   // The search tab walks table objects of its own on the four entry tables (no detail tables
@@ -302,51 +372,30 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
     t->Open();
   }
   measure("search-engine", p, [&] {
-    const long long n = searchWalk(p, {&scheat, &swalk, &skonsole, &sown});
+    const Check c = searchWalk(p, {&scheat, &swalk, &skonsole, &sown});
     for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->First();
-    return n;
+    return c;
   });
 
   measure("full-text-scan", p, [&] {
-    return walkQuery(q, "Select * from walk where upper(Text) like upper(" +
-                            quotedLiteral("%" + p.fullTextWord + "%") + ")");
+    Check c;
+    walkQuery(q, "Select * from walk where upper(Text) like upper(" + quotedLiteral("%" + p.fullTextWord + "%") + ")",
+              c, false);
+    return c;
   });
 
   const std::vector<int> ids = locateIds(p);
   measure("locate", p, [&] { return locateAll(w->cheat, ids); });
 
-  // Where the time of the two record-by-record operations goes: the walk on the main window's
-  // linked tables, and locating on a table object without the detail tables that follow `cheat`.
-  if (p.runs_op("diagnostics")) try {
-    long long check = 0;
-    const double searchMs =
-        medianMs(p.runs, [&] { return searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own}); }, check);
-    const double locateMs = medianMs(p.runs, [&] { return locateAll(scheat, ids); }, check);
-    // The main window's linked tables again, with their controls disabled during the walk
-    // (the detail tables are told of the position once, when the controls are enabled again).
-    const double disabledMs = medianMs(p.runs, [&] {
-      for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->DisableControls();
-      const long long n = searchWalk(p, {&w->cheat, &w->walk, &w->konsole, &w->own});
-      for (TZovuDevir* t : {&w->cheat, &w->walk, &w->konsole, &w->own}) t->EnableControls();
-      return n;
-    }, check);
-    std::printf("info engine: search-engine on the linked tables %.2f ms, locate without detail links %.2f ms; "
-                "search-engine on the linked tables with controls disabled: %.2f ms\n",
-                searchMs, locateMs, disabledMs);
-  } catch (const std::exception& e) {
-    std::printf("info engine without detail links: not measured (%s)\n", e.what());
-  }
-  std::fflush(stdout);
-
   // Posting: each run appends entries with memo text, edits and posts each, then deletes them,
-  // so the table ends as it began. The three steps are timed apart; medians over the runs.
+  // so the table ends as it began. The three steps are timed apart; medians over the runs. The
+  // checks are read back after each step, outside the timing, on a table object of their own.
   if (p.runs_op("insert")) try {
     std::vector<double> insertT, editT, deleteT;
-    long long inserts = 0, edits = 0, deletes = 0;
+    Check inserted, edited, deleted;
     TZovuDevir& c = w->cheat;
     for (int r = 0; r < p.runs; ++r) {
       std::vector<int> added;
-      inserts = edits = deletes = 0;
       const auto t0 = std::chrono::steady_clock::now();
       for (int i = 0; i < p.modifyCount; ++i) {
         c.Append();
@@ -361,9 +410,10 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
         for (const char* zero : {"favorit", "rate", "wieoft"}) c.FieldByName(zero)->SetAsInteger(0);
         c.Post();
         added.push_back(c.FieldByName("id")->AsInteger());
-        ++inserts;
       }
       const auto t1 = std::chrono::steady_clock::now();
+      inserted = readBack(scheat, added);
+      const auto t2 = std::chrono::steady_clock::now();
       for (size_t i = 0; i < added.size(); ++i) {
         if (!c.Locate("id", TVariant(added[i]), 0)) continue;
         c.Edit();
@@ -371,22 +421,26 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
         c.FieldByName("UDate")->SetAsDateTime(39300);
         c.FieldByName("UponDate")->SetAsFloat(39300);
         c.Post();
-        ++edits;
       }
-      const auto t2 = std::chrono::steady_clock::now();
+      const auto t3 = std::chrono::steady_clock::now();
+      edited = readBack(scheat, added);
+      scheat.Refresh();
+      const long long before = scheat.RecordCount();
+      const auto t4 = std::chrono::steady_clock::now();
       for (int id : added) {
         if (!c.Locate("id", TVariant(id), 0)) continue;
         c.Delete();
-        ++deletes;
       }
-      const auto t3 = std::chrono::steady_clock::now();
+      const auto t5 = std::chrono::steady_clock::now();
+      const long long stillFound = readBack(scheat, added).rows;
+      deleted = Check{before - scheat.RecordCount(), stillFound, 0};
       insertT.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      editT.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-      deleteT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+      editT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+      deleteT.push_back(std::chrono::duration<double, std::milli>(t5 - t4).count());
     }
-    printResult("insert", median(insertT), inserts);
-    printResult("edit", median(editT), edits);
-    printResult("delete", median(deleteT), deletes);
+    printResult("insert", median(insertT), inserted);
+    printResult("edit", median(editT), edited);
+    printResult("delete", median(deleteT), deleted);
   } catch (const std::exception& e) {
     for (const char* op : {"insert", "edit", "delete"}) printNotAvailable(op, e.what());
   }
@@ -432,25 +486,111 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
   }
 
   measure("statistics", p, [&] {
-    long long total = w->cheat.RecordCount() + w->walk.RecordCount() + w->own.RecordCount();
+    Check c;
+    for (TZovuDevir* t : {&w->cheat, &w->walk, &w->own}) {
+      const long long n = t->RecordCount();
+      c.rows += n;
+      c.fold(std::to_string(n));
+    }
     TEasyQuery stats;
     stats.SetDatabaseName(kDatabaseName);
-    std::vector<std::string> statements;
+    std::vector<std::string> statements = {"Select * from konsole"};
     for (const std::string& system : statisticsSystems())
       statements.push_back("Select * from konsole where system = " + quotedLiteral(system));
-    statements.push_back("Select * from konsole");
     for (const std::string& sql : statements) {
       stats.Close();
       stats.SetSQLText(sql);
       stats.Open();
-      total += stats.RecordCount();
+      const long long n = stats.RecordCount();
+      c.rows += n;
+      c.fold(std::to_string(n));
       stats.Close();
     }
-    return total;
+    return c;
   });
 
-  // The index is rebuilt on a table nobody else has open, as maintenance would do it.
+  // ---- the statements as the program and a shell user send them ----
+  measure("sql-browse", p, [&] {
+    Check c;
+    for (const char* t : {"cheat", "walk"}) walkRows(q, std::string("Select * from ") + t + " order by titel", c, true);
+    return c;
+  });
+  measure("sql-title-filter", p, [&] {
+    Check c;
+    for (const char* t : {"cheat", "walk"})
+      walkRows(q, std::string("Select * from ") + t + " where Upper(titel) like Upper(" + pattern + ") order by titel",
+               c, true);
+    return c;
+  });
+  measure("sql-system-filter", p, [&] {
+    Check c;
+    for (const std::string& s : statisticsSystems())
+      walkRows(q, "Select * from konsole where system = " + quotedLiteral(s) + " order by titel", c, true);
+    return c;
+  });
+  measure("sql-whats-new", p, [&] {
+    Check c;
+    const std::string day = std::to_string(p.sinceDay);
+    for (const char* t : {"cheat", "Walk", "konsole"})
+      walkRows(q, std::string("Select * from ") + t + " where AponDate >= " + day, c, false);
+    walkRows(q, "Select * from konsole where AponDate >= " + day + " and system = 'Playstation 2'", c, false);
+    for (const char* t : {"cheat", "Walk", "konsole"})
+      walkRows(q, std::string("Select * from ") + t + " where UponDate >= " + day, c, false);
+    return c;
+  });
+  measure("sql-filter-conditions", p, [&] {
+    Check c;
+    for (const std::string& cond : filterConditions())
+      walkRows(q, "Select * from cheat where " + cond + " order by titel", c, true);
+    return c;
+  });
+  measure("sql-statistics", p, [&] {
+    Check c;
+    for (const std::string& sql : statisticsStatements()) {
+      q.Close();
+      q.SetSQLText(sql);
+      q.Open();
+      const long long n = q.Fields()[0]->AsLargeInt();
+      c.rows += n;
+      c.fold(std::to_string(n));
+      q.Close();
+    }
+    return c;
+  });
+  const std::vector<int> few(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), 200));
+  measure("sql-lookup-id", p, [&] {
+    Check c;
+    for (int id : few) {
+      walkRows(q, "select * from cheat where id = " + std::to_string(id), c, false);
+      walkRows(q, "select * from lager where ID = " + std::to_string(id), c, false);
+    }
+    return c;
+  });
+  measure("sql-group-count", p, [&] {
+    Check c;
+    q.Close();
+    q.SetSQLText("select system, count(*) from konsole group by system");
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      const std::string s = q.Fields()[0]->AsString();
+      c.foldUnordered(s + "=" + std::to_string(q.Fields()[1]->AsLargeInt()));
+      c.addBytes(s.size());
+      ++c.rows;
+    }
+    q.Close();
+    return c;
+  });
+  measure("sql-text-like", p, [&] {
+    Check c;
+    walkRows(q, "Select * from walk where Text like '%Dragon%'", c, false);
+    walkRows(q, "Select * from walk where Upper(Text) like '%LOST KINGDOM%'", c, false);
+    return c;
+  });
+
+  // The index is rebuilt on a table nobody else has open, as maintenance would do it; the check
+  // is the rebuilt order, read through the index.
   q.Close();
+  for (TZovuDevir* t : {&scheat, &swalk, &skonsole, &sown}) t->Close();
   w.reset();
   {
     std::unique_ptr<TEasyDatabase> db;
@@ -466,8 +606,17 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
         t.Open();
         t.DeleteIndex("@Titel");
         t.AddIndex("@Titel", "Titel", 0);
+        t.SetIndexName("@Titel");
+        Check c;
+        TField* title = t.FieldByName("Titel");
+        for (t.First(); !t.Eof(); t.Next()) {
+          const std::string s = title->AsString();
+          c.addBytes(s.size());
+          c.fold(s);
+          ++c.rows;
+        }
         t.Close();
-        return 1LL;
+        return c;
       });
     }
   }

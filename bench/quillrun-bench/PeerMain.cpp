@@ -7,9 +7,16 @@
 // Loading and measuring are separate runs so that the peak memory reported is that of the
 // operations, not of holding the dump. The SQLCipher key is a raw 256-bit key taken from the
 // environment (QUILLRUN_BENCH_KEY, 64 hex digits), so no key derivation runs; it never appears
-// on the command line. Statements mirror the ones the catalogue program gives this engine; work
-// the program does record by record (search, locate, posting) is done statement by statement,
-// each in its own automatic transaction with the library's default durability.
+// on the command line.
+//
+// Settings, chosen to match the engine's: 4 KiB pages on both (SQLCipher's page MAC stays on), a
+// page cache of 32 MiB (the engine's decrypted-page cache), synchronous = OFF (the engine's
+// posting makes no sync before its database commit), LIKE case-sensitive and the title column
+// ordered by the engine's collation (so that both sides give the same rows in the same order).
+// Each table holds its memo and BLOB columns last, so that reading the other columns never walks
+// a memo's overflow pages. Statements mirror the ones the catalogue program gives the engine;
+// work the program does record by record (search, locate, posting) is done statement by
+// statement, each in its own automatic transaction.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -17,11 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BenchCommon.h"
+#include "engine/tables/ETblCollation.h"
 
 namespace qb = quill::bench;
 
@@ -41,7 +51,18 @@ class Db {
     const char* key = std::getenv("QUILLRUN_BENCH_KEY");
     if (!key || std::strlen(key) != 64) throw std::runtime_error("QUILLRUN_BENCH_KEY must hold 64 hex digits");
     exec(std::string("PRAGMA key = \"x'") + key + "'\"");
+    exec("PRAGMA cipher_page_size = 4096");
 #endif
+    exec("PRAGMA page_size = 4096");
+    exec("PRAGMA cache_size = -32768");
+    exec("PRAGMA synchronous = OFF");
+    exec("PRAGMA case_sensitive_like = ON");
+    // Titles sort as the engine's indexes sort them.
+    if (sqlite3_create_collation(db_, "QUILL", SQLITE_UTF8, nullptr, &collate) != SQLITE_OK) fail("collation");
+  }
+  static int collate(void*, int na, const void* a, int nb, const void* b) {
+    return collation::Compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
   }
   ~Db() { sqlite3_close(db_); }
   Db(const Db&) = delete;
@@ -93,6 +114,27 @@ class Stmt {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string();
   }
   long long integer(int i) { return sqlite3_column_int64(st_, i); }
+  int columns() { return sqlite3_column_count(st_); }
+  // The result column of that name (ignoring case), -1 when there is none.
+  int column(const char* name) {
+    for (int i = 0; i < columns(); ++i)
+      if (sqlite3_stricmp(sqlite3_column_name(st_, i), name) == 0) return i;
+    return -1;
+  }
+  // Reads the column's value as its type has it; answers the bytes of a text or binary value.
+  size_t value(int i) {
+    switch (sqlite3_column_type(st_, i)) {
+      case SQLITE_TEXT:
+        (void)sqlite3_column_text(st_, i);
+        return static_cast<size_t>(sqlite3_column_bytes(st_, i));
+      case SQLITE_BLOB:
+        (void)sqlite3_column_blob(st_, i);
+        return static_cast<size_t>(sqlite3_column_bytes(st_, i));
+      case SQLITE_INTEGER: (void)sqlite3_column_int64(st_, i); return 0;
+      case SQLITE_FLOAT: (void)sqlite3_column_double(st_, i); return 0;
+      default: return 0;
+    }
+  }
 
  private:
   Db& db_;
@@ -115,17 +157,25 @@ void load(const std::string& dumpPath, const std::string& dbPath) {
   Db db(dbPath);
   db.exec("BEGIN");
   for (const qb::DumpTable& t : tables) {
+    // Memo and BLOB columns last; the insert names the columns in the dump's order.
+    std::vector<size_t> order;
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < t.fields.size(); ++i)
+        if (t.fields[i].large == (pass == 1)) order.push_back(i);
     std::string create = "CREATE TABLE " + quoted(t.name) + " (";
-    std::string insert = "INSERT INTO " + quoted(t.name) + " VALUES (";
-    for (size_t i = 0; i < t.fields.size(); ++i) {
-      const qb::DumpField& f = t.fields[i];
+    std::string insert = "INSERT INTO " + quoted(t.name) + " (", values;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const qb::DumpField& f = t.fields[order[k]];
       static const char* const types[] = {"INTEGER", "REAL", "TEXT", "BLOB"};
-      create += (i ? ", " : "") + quoted(f.name) + " " + types[static_cast<int>(f.kind)];
+      create += (k ? ", " : "") + quoted(f.name) + " " + types[static_cast<int>(f.kind)];
       if (f.autoInc) create += " PRIMARY KEY";
-      insert += i ? ", ?" : "?";
+      if (f.kind == qb::ValueKind::Text && !f.large) create += " COLLATE QUILL";
+      const qb::DumpField& g = t.fields[k];
+      insert += (k ? ", " : "") + quoted(g.name);
+      values += k ? ", ?" : "?";
     }
     db.exec(create + ")");
-    Stmt ins(db, insert + ")");
+    Stmt ins(db, insert + ") VALUES (" + values + ")");
     for (const auto& row : t.rows) {
       for (size_t i = 0; i < row.size(); ++i) {
         const qb::DumpValue& v = row[i];
@@ -156,37 +206,83 @@ const char* const kOpenedTables[] = {"cheat",   "walk",    "konsole",  "own",   
                                      "lagerk",  "lagerkf", "lagerw",   "lagerwf",  "lagero",   "lagerof",
                                      "urlman",  "favorit", "favoritw", "favoritc", "favorito", "options"};
 
-long long walkAll(Db& db, const std::string& sql) {
+// Walks the statement, reading the title (column 0 of the result); the titles fold into the
+// digest in order when ordered, else without order.
+void walkTitles(Db& db, const std::string& sql, qb::Check& c, bool ordered) {
   Stmt st(db, sql);
-  long long n = 0;
-  while (st.step())
-    ++n;
-  return n;
+  const int title = st.column("Titel");
+  while (st.step()) {
+    const std::string t = st.text(title);
+    c.addBytes(t.size());
+    ordered ? c.fold(t) : c.foldUnordered(t);
+    ++c.rows;
+  }
 }
 
-long long coldStart(const std::string& dbPath) {
+// Walks the statement reading every column, as a shell shows the rows: the bytes of every text
+// and binary value count; the title (when selected) folds into the digest.
+void walkRows(Db& db, const std::string& sql, qb::Check& c, bool ordered) {
+  Stmt st(db, sql);
+  const int title = st.column("Titel");
+  const int n = st.columns();
+  while (st.step()) {
+    for (int i = 0; i < n; ++i) c.addBytes(st.value(i));
+    const std::string key = title >= 0 ? st.text(title) : std::to_string(st.integer(0));
+    ordered ? c.fold(key) : c.foldUnordered(key);
+    ++c.rows;
+  }
+}
+
+qb::Check coldStart(const std::string& dbPath) {
   Db db(dbPath);
   for (const char* t : kOpenedTables) {
     Stmt st(db, std::string("Select * from ") + t);
     st.step();
   }
-  long long rows = 0;
+  qb::Check c;
   for (const char* t : kBrowseTables) {
     Stmt st(db, std::string("Select * from ") + t + " order by titel");
+    const int title = st.column("Titel");
     for (int i = 0; i < 50 && st.step(); ++i) {
-      if (!st.text(0).empty()) ++rows;
+      const std::string s = st.text(title);
+      c.addBytes(s.size());
+      c.fold(s);
+      ++c.rows;
     }
   }
-  return rows;
+  return c;
+}
+
+long long count(Db& db, const std::string& sql) {
+  Stmt st(db, sql);
+  return st.step() ? st.integer(0) : 0;
 }
 
 // Posting: each run inserts entries with memo text, edits and posts each, then deletes them, so
 // the table ends as it began. Every statement is its own transaction, as a program posting record
-// by record has it. The three steps are timed apart; medians over the runs.
+// by record has it. The three steps are timed apart; medians over the runs. The checks are read
+// back after each step, outside the timing: the inserted and the edited rows with their texts,
+// and how many rows the deletes removed.
 struct Posting {
   double insertMs = 0, editMs = 0, deleteMs = 0;
-  long long inserts = 0, edits = 0, deletes = 0;
+  qb::Check inserted, edited, deleted;
 };
+
+qb::Check readBack(Db& db, const std::vector<long long>& ids) {
+  Stmt back(db, "Select Titel, Text from cheat where id = ?");
+  qb::Check c;
+  for (long long id : ids) {
+    back.bindInt(1, id);
+    if (back.step()) {
+      ++c.rows;
+      c.addBytes(back.text(1).size());
+      c.fold(back.text(0));
+      c.fold(back.text(1));
+    }
+    back.reset();
+  }
+  return c;
+}
 
 Posting post(Db& db, const qb::BenchParams& p) {
   Posting out;
@@ -198,7 +294,6 @@ Posting post(Db& db, const qb::BenchParams& p) {
     Stmt upd(db, "Update cheat set Text = ?, UDate = 39300, UponDate = 39300 where id = ?");
     Stmt del(db, "Delete from cheat where id = ?");
     std::vector<long long> added;
-    out.inserts = out.edits = out.deletes = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < p.modifyCount; ++i) {
       ins.bindText(1, "Bench Entry " + std::to_string(i));
@@ -206,27 +301,31 @@ Posting post(Db& db, const qb::BenchParams& p) {
       ins.step();
       ins.reset();
       added.push_back(sqlite3_last_insert_rowid(db.handle()));
-      ++out.inserts;
     }
     const auto t1 = std::chrono::steady_clock::now();
+    out.inserted = readBack(db, added);
+    const auto t2 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < added.size(); ++i) {
       upd.bindText(1, qb::memoText(static_cast<int>(i), 1));
       upd.bindInt(2, added[i]);
       upd.step();
       upd.reset();
-      out.edits += sqlite3_changes(db.handle());
     }
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t3 = std::chrono::steady_clock::now();
+    out.edited = readBack(db, added);
+    const long long before = count(db, "Select count(*) from cheat");
+    const auto t4 = std::chrono::steady_clock::now();
     for (long long id : added) {
       del.bindInt(1, id);
       del.step();
       del.reset();
-      out.deletes += sqlite3_changes(db.handle());
     }
-    const auto t3 = std::chrono::steady_clock::now();
+    const auto t5 = std::chrono::steady_clock::now();
+    out.deleted = qb::Check{before - count(db, "Select count(*) from cheat"), 0, 0};
+    out.deleted.bytes = readBack(db, added).rows;  // rows still found: 0
     insertT.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    editT.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    deleteT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    editT.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    deleteT.push_back(std::chrono::duration<double, std::milli>(t5 - t4).count());
   }
   out.insertMs = qb::median(insertT);
   out.editMs = qb::median(editT);
@@ -234,43 +333,55 @@ Posting post(Db& db, const qb::BenchParams& p) {
   return out;
 }
 
+// Runs one operation; a failure reports n/a with its reason (which fails the benchmark run).
+void measure(const std::string& name, const qb::BenchParams& p, const std::function<qb::Check()>& op,
+             const std::function<void()>& before = {}) {
+  if (!p.runs_op(name)) return;
+  try {
+    qb::Check check;
+    const double ms = qb::medianMs(p.runs, op, check, before);
+    qb::printResult(name, ms, check);
+  } catch (const std::exception& e) {
+    qb::printNotAvailable(name, e.what());
+  }
+}
+
 void run(const qb::BenchParams& p, const std::string& dbPath) {
-  long long check = 0;
-  double ms = qb::medianMs(p.runs, [&] { return coldStart(dbPath); }, check);
-  qb::printResult("cold-start", ms, check);
+  measure("cold-start", p, [&] { return coldStart(dbPath); }, [&] { qb::dropFromOsCache(dbPath); });
+  measure("warm-start", p, [&] { return coldStart(dbPath); });
 
   Db db(dbPath);
-  ms = qb::medianMs(p.runs, [&] {
+  measure("browse", p, [&] {
     Stmt st(db, "Select * from cheat order by titel");
-    long long n = 0;
+    const int title = st.column("Titel"), devel = st.column("Devel");
+    qb::Check c;
     while (st.step()) {
-      const std::string title = st.text(0), devel = st.text(2);
-      if (!title.empty() || !devel.empty()) ++n;
+      const std::string t = st.text(title), d = st.text(devel);
+      c.addBytes(t.size() + d.size());
+      c.fold(t);
+      ++c.rows;
     }
-    return n;
-  }, check);
-  qb::printResult("browse", ms, check);
+    return c;
+  });
 
   const std::string pattern = doubledQuotes(p.titleFilter);
-  ms = qb::medianMs(p.runs, [&] {
-    long long n = 0;
+  measure("title-filter", p, [&] {
+    qb::Check c;
     for (const char* t : kEntryTables)
-      n += walkAll(db, std::string("Select * from ") + t + " where upper(titel) like upper('%" + pattern +
-                           "%') order by titel");
-    return n;
-  }, check);
-  qb::printResult("title-filter", ms, check);
+      walkTitles(db, std::string("Select * from ") + t + " where upper(titel) like upper('%" + pattern +
+                         "%') order by titel", c, true);
+    return c;
+  });
 
-  ms = qb::medianMs(p.runs, [&] {
-    long long n = 0;
+  measure("whats-new", p, [&] {
+    qb::Check c;
     for (const char* t : {"cheat", "Walk", "konsole"})
-      n += walkAll(db, std::string("Select * from ") + t + " where AponDate >= " + std::to_string(p.sinceDay));
-    return n;
-  }, check);
-  qb::printResult("whats-new", ms, check);
+      walkTitles(db, std::string("Select * from ") + t + " where AponDate >= " + std::to_string(p.sinceDay), c, false);
+    return c;
+  });
 
-  ms = qb::medianMs(p.runs, [&] {
-    long long found = 0, resultBytes = 0;
+  measure("search-engine", p, [&] {
+    qb::Check c;
     for (const char* t : kEntryTables) {
       const bool own = std::strcmp(t, "own") == 0;
       // The searched text: title and the field at position 2 (the own base: title and text).
@@ -282,31 +393,37 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
         if (!qb::searchMatches(p.searchQuery, title + " " + scan.text(1), false, true)) continue;
         text.bindInt(1, scan.integer(2));
         // A result row carries the entry's text as well.
-        if (text.step()) resultBytes += static_cast<long long>(text.text(0).size());
+        if (text.step()) c.addBytes(text.text(0).size());
         text.reset();
-        ++found;
+        c.fold(title);
+        ++c.rows;
       }
     }
-    (void)resultBytes;
-    return found;
-  }, check);
-  qb::printResult("search-engine", ms, check);
+    return c;
+  });
 
-  ms = qb::medianMs(p.runs, [&] {
-    return walkAll(db, "Select * from walk where upper(Text) like upper('%" + doubledQuotes(p.fullTextWord) + "%')");
-  }, check);
-  qb::printResult("full-text-scan", ms, check);
+  measure("full-text-scan", p, [&] {
+    qb::Check c;
+    walkTitles(db, "Select * from walk where upper(Text) like upper('%" + doubledQuotes(p.fullTextWord) + "%')", c,
+               false);
+    return c;
+  });
 
   const std::vector<int> ids = qb::locateIds(p);
-  ms = qb::medianMs(p.runs, [&] {
+  measure("locate", p, [&] {
     // The entry and its master-linked picture-and-note and file rows, as the detail tables follow.
     Stmt entry(db, "Select Text from cheat where id = ?");
     Stmt pic(db, "Select * from lager where ID = ?");
     Stmt files(db, "Select * from lagerf where id = ?");
-    long long bytes = 0;
+    qb::Check c;
     for (int id : ids) {
       entry.bindInt(1, id);
-      if (entry.step()) bytes += static_cast<long long>(entry.text(0).size());
+      if (entry.step()) {
+        const std::string text = entry.text(0);
+        c.addBytes(text.size());
+        c.foldUnordered(text);
+        ++c.rows;
+      }
       entry.reset();
       for (Stmt* d : {&pic, &files}) {
         d->bindInt(1, id);
@@ -315,43 +432,112 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
         d->reset();
       }
     }
-    return bytes;
-  }, check);
-  qb::printResult("locate", ms, check);
+    return c;
+  });
 
-  const Posting posting = post(db, p);
-  qb::printResult("insert", posting.insertMs, posting.inserts);
-  qb::printResult("edit", posting.editMs, posting.edits);
-  qb::printResult("delete", posting.deleteMs, posting.deletes);
+  if (p.runs_op("insert")) try {
+    const Posting posting = post(db, p);
+    qb::printResult("insert", posting.insertMs, posting.inserted);
+    qb::printResult("edit", posting.editMs, posting.edited);
+    qb::printResult("delete", posting.deleteMs, posting.deleted);
+  } catch (const std::exception& e) {
+    for (const char* op : {"insert", "edit", "delete"}) qb::printNotAvailable(op, e.what());
+  }
 
-  ms = qb::medianMs(p.runs, [&] {
+  measure("statistics", p, [&] {
     // Record counts of three tables and of the console query, then one count per system.
-    long long total = 0;
+    qb::Check c;
     for (const char* t : {"cheat", "walk", "own", "konsole"}) {
-      Stmt st(db, std::string("Select count(*) from ") + t);
-      if (st.step()) total += st.integer(0);
+      const long long n = count(db, std::string("Select count(*) from ") + t);
+      c.rows += n;
+      c.fold(std::to_string(n));
     }
     for (const std::string& system : qb::statisticsSystems()) {
-      Stmt st(db, "Select count(*) from konsole where system = '" + system + "'");
-      if (st.step()) total += st.integer(0);
+      const long long n = count(db, "Select count(*) from konsole where system = '" + system + "'");
+      c.rows += n;
+      c.fold(std::to_string(n));
     }
-    return total;
-  }, check);
-  qb::printResult("statistics", ms, check);
+    return c;
+  });
 
-  ms = qb::medianMs(p.runs, [&] {
+  measure("rebuild-title-index", p, [&] {
     db.exec("DROP INDEX \"cheat_Titel\"");
     db.exec("CREATE INDEX \"cheat_Titel\" ON cheat (\"Titel\")");
-    return 1LL;
-  }, check);
-  qb::printResult("rebuild-title-index", ms, check);
+    // The rebuilt order, read through the index.
+    qb::Check c;
+    walkTitles(db, "Select Titel from cheat indexed by \"cheat_Titel\" order by Titel", c, true);
+    return c;
+  });
 
-  // The posting figures above carry the library's default durability (a sync per statement);
-  // the same work without syncs shows how much of them is waiting for the disk.
-  db.exec("PRAGMA synchronous = OFF");
-  const Posting unsynced = post(db, p);
-  std::printf("info " PEER_NAME " with synchronous = OFF: insert %.2f ms, edit %.2f ms, delete %.2f ms\n",
-              unsynced.insertMs, unsynced.editMs, unsynced.deleteMs);
+  // ---- the statements as the program and a shell user send them ----
+  measure("sql-browse", p, [&] {
+    qb::Check c;
+    for (const char* t : {"cheat", "walk"}) walkRows(db, std::string("Select * from ") + t + " order by titel", c, true);
+    return c;
+  });
+  measure("sql-title-filter", p, [&] {
+    qb::Check c;
+    for (const char* t : {"cheat", "walk"})
+      walkRows(db, std::string("Select * from ") + t + " where Upper(titel) like Upper('%" + pattern +
+                       "%') order by titel", c, true);
+    return c;
+  });
+  measure("sql-system-filter", p, [&] {
+    qb::Check c;
+    for (const std::string& s : qb::statisticsSystems())
+      walkRows(db, "Select * from konsole where system = '" + doubledQuotes(s) + "' order by titel", c, true);
+    return c;
+  });
+  measure("sql-whats-new", p, [&] {
+    qb::Check c;
+    const std::string day = std::to_string(p.sinceDay);
+    for (const char* t : {"cheat", "Walk", "konsole"})
+      walkRows(db, std::string("Select * from ") + t + " where AponDate >= " + day, c, false);
+    walkRows(db, "Select * from konsole where AponDate >= " + day + " and system = 'Playstation 2'", c, false);
+    for (const char* t : {"cheat", "Walk", "konsole"})
+      walkRows(db, std::string("Select * from ") + t + " where UponDate >= " + day, c, false);
+    return c;
+  });
+  measure("sql-filter-conditions", p, [&] {
+    qb::Check c;
+    for (const std::string& cond : qb::filterConditions())
+      walkRows(db, "Select * from cheat where " + cond + " order by titel", c, true);
+    return c;
+  });
+  measure("sql-statistics", p, [&] {
+    qb::Check c;
+    for (const std::string& sql : qb::statisticsStatements()) {
+      const long long n = count(db, sql);
+      c.rows += n;
+      c.fold(std::to_string(n));
+    }
+    return c;
+  });
+  const std::vector<int> few(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), 200));
+  measure("sql-lookup-id", p, [&] {
+    qb::Check c;
+    for (int id : few) {
+      walkRows(db, "select * from cheat where id = " + std::to_string(id), c, false);
+      walkRows(db, "select * from lager where ID = " + std::to_string(id), c, false);
+    }
+    return c;
+  });
+  measure("sql-group-count", p, [&] {
+    qb::Check c;
+    Stmt st(db, "select system, count(*) from konsole group by system");
+    while (st.step()) {
+      c.foldUnordered(st.text(0) + "=" + std::to_string(st.integer(1)));
+      c.addBytes(st.text(0).size());
+      ++c.rows;
+    }
+    return c;
+  });
+  measure("sql-text-like", p, [&] {
+    qb::Check c;
+    walkRows(db, "Select * from walk where Text like '%Dragon%'", c, false);
+    walkRows(db, "Select * from walk where Upper(Text) like '%LOST KINGDOM%'", c, false);
+    return c;
+  });
 }
 
 }  // namespace

@@ -174,11 +174,26 @@ TEST(BenchTiming, MedianOfOddAndEvenCounts) {
   EXPECT_DOUBLE_EQ(qb::median({5, 1, 3}), 3);
   EXPECT_DOUBLE_EQ(qb::median({4, 1, 3, 2}), 2.5);
   EXPECT_DOUBLE_EQ(qb::median({}), 0);
-  long long check = 0;
-  int calls = 0;
-  qb::medianMs(3, [&] { return static_cast<long long>(++calls); }, check);
+  qb::Check check;
+  int calls = 0, befores = 0;
+  qb::medianMs(3, [&] { ++calls; return qb::Check{7, 70, 0}; }, check, [&] { ++befores; });
   EXPECT_EQ(calls, 3);
-  EXPECT_EQ(check, 3);  // the last run's result
+  EXPECT_EQ(befores, 3);
+  EXPECT_EQ(check, (qb::Check{7, 70, 0}));
+  // A run that produces something else than the first fails the operation.
+  EXPECT_THROW(qb::medianMs(3, [&] { return qb::Check{++calls, 0, 0}; }, check), std::runtime_error);
+}
+
+TEST(BenchCheck, DigestTellsOrderAndValueBoundaries) {
+  qb::Check ab, ba, joined;
+  ab.fold("a"), ab.fold("b");
+  ba.fold("b"), ba.fold("a");
+  joined.fold("ab");
+  EXPECT_NE(ab.digest, ba.digest);
+  EXPECT_NE(ab.digest, joined.digest);
+  qb::Check again;
+  again.fold("a"), again.fold("b");
+  EXPECT_EQ(ab, again);
 }
 
 }  // namespace

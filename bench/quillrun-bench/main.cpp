@@ -8,9 +8,15 @@
 // (this program with --engine-worker, quillrun-bench-sqlite, quillrun-bench-sqlcipher, one after
 // the other): medians of N runs, the ratios this engine / SQLite and this engine / SQLCipher, the
 // peak memory of each process, the cipher figures of cipher-bench, and at the end one line per
-// ratio short of its target (<= 1.0x SQLCipher, <= 2.0x SQLite). The check column (rows found,
-// bytes read) must agree across engines: a difference is reported and makes the exit code 1.
+// ratio short of its target (<= 1.0x SQLCipher, <= 1.15x SQLite). The check column (rows, bytes
+// of text and binary values read, and a digest of the order or content where it matters) is
+// computed from what each operation produced and must agree across engines: a difference, an
+// operation that fails on any side, or a worker that fails makes the exit code 1.
 // --quick is --scale small --runs 1 with 200 located, inserted, edited and deleted entries.
+//
+// The comparison is made fair: the peers get the engine's page cache (32 MiB), 4 KiB pages,
+// the engine's durability (see kDurability), their memo and BLOB columns last, and both sides
+// read the same columns; the cold start reads files dropped from the operating system's cache.
 //
 // The container password and the SQLCipher key are random per run and reach the workers through
 // the environment, never the command line.
@@ -30,6 +36,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BenchCommon.h"
@@ -45,10 +52,18 @@ namespace {
 
 constexpr const char* kPasswordEnv = "QUILLRUN_BENCH_PASSWORD";
 constexpr const char* kKeyEnv = "QUILLRUN_BENCH_KEY";
+constexpr double kTargetSqlite = 1.15;
+constexpr double kTargetSqlcipher = 1.0;
+
+// The durability both sides are compared at: the engine's posting makes no sync before its
+// database commit, so the peers run unsynced as well.
+constexpr const char* kDurability =
+    "durability: unsynced on both sides (the engine posts through its write-behind log without a "
+    "synced commit per unit of work; the peers run with synchronous = OFF)";
 
 int usage() {
   std::fprintf(stderr,
-               "usage: quillrun-bench [--scale small|full] [--runs N] [--seed N] [--json FILE] [--quick]\n");
+               "usage: quillrun-bench [--scale small|full] [--runs N] [--seed N] [--json FILE] [--only OPERATION] [--quick]\n");
   return 2;
 }
 
@@ -105,7 +120,7 @@ std::string runProgram(const std::vector<std::string>& argv, int& rc) {
 struct OpResult {
   bool available = false;
   double ms = 0;
-  long long check = 0;
+  qb::Check check;
   std::string note;
 };
 
@@ -138,7 +153,9 @@ WorkerReport parseReport(const std::string& engine, const std::string& out, int 
     } else if (kind == "result") {
       std::string op, ms;
       OpResult o;
-      ls >> op >> ms >> o.check;
+      unsigned long long digest = 0;
+      ls >> op >> ms >> o.check.rows >> o.check.bytes >> digest;
+      o.check.digest = digest;
       std::getline(ls, o.note);
       if (!o.note.empty() && o.note[0] == ' ') o.note.erase(0, 1);
       o.available = ms != "n/a";
@@ -214,6 +231,8 @@ int main(int argc, char** argv) {
       runsGiven = true;
     } else if (a == "--seed") {
       p.seed = std::strtoull(v.c_str(), nullptr, 10);
+    } else if (a == "--only") {
+      p.only = v;
     } else if (a == "--json") {
       jsonPath = v;
     } else {
@@ -269,6 +288,15 @@ int main(int argc, char** argv) {
     std::printf("quillrun-bench: scale %s, seed %llu, %d entries, %d run%s%s\n", scaleName.c_str(),
                 static_cast<unsigned long long>(p.seed), entries, p.runs, p.runs == 1 ? "" : "s",
                 p.quick ? " (quick)" : "");
+    std::printf("  fair settings: page cache 32 MiB on every side (peers: cache_size = -32768); 4 KiB pages\n"
+                "  (SQLCipher: cipher_page_size = 4096, its page MAC kept); %s;\n"
+                "  peer tables hold memo and BLOB columns last and order titles by the engine's collation;\n"
+                "  both sides read the same columns (the sql-* operations read every selected column);\n"
+                "  cold-start reads files dropped from the OS cache (posix_fadvise DONTNEED), warm-start the same\n"
+                "  files cached; the search walk on every side uses the benchmark's shared matcher (folding by\n"
+                "  the engine's collation; the program's own matcher needs Qt and is not linked);\n"
+                "  check = rows/bytes[/digest] computed from what each operation produced\n",
+                kDurability);
     std::printf("  container built in %.0f ms, read back in %.0f ms (%.1f MB)\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 std::chrono::duration<double, std::milli>(t2 - t1).count(),
@@ -336,9 +364,9 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
 
-  std::printf("\n%-20s %12s %12s %12s %10s %12s %12s\n", "operation (ms)", "engine", "SQLite", "SQLCipher",
+  std::printf("\n%-22s %11s %11s %11s %9s %11s  %s\n", "operation (ms)", "engine", "SQLite", "SQLCipher",
               "/SQLite", "/SQLCipher", "check");
-  std::vector<std::string> shortfalls, mismatches, notes;
+  std::vector<std::string> shortfalls, mismatches, failures;
   for (const std::string& op : qb::operationNames()) {
     const OpResult* e = find(engine, op);
     const OpResult* l = find(lite, op);
@@ -347,23 +375,32 @@ int main(int argc, char** argv) {
     char rls[16] = "-", rcs[16] = "-";
     if (rl) std::snprintf(rls, sizeof rls, "%.2fx", *rl);
     if (rc) std::snprintf(rcs, sizeof rcs, "%.2fx", *rc);
-    std::printf("%-20s %12s %12s %12s %10s %12s %12lld\n", op.c_str(), cell(e).c_str(), cell(l).c_str(),
-                cell(c).c_str(), rls, rcs, l ? l->check : (e ? e->check : 0));
-    if (rl && *rl > 2.0) {
+    const OpResult* shown = e && e->available ? e : l;
+    std::printf("%-22s %11s %11s %11s %9s %11s  %s\n", op.c_str(), cell(e).c_str(), cell(l).c_str(),
+                cell(c).c_str(), rls, rcs, shown ? shown->check.text().c_str() : "-");
+    if (rl && *rl > kTargetSqlite) {
       char buf[160];
-      std::snprintf(buf, sizeof buf, "short of target: %s engine/SQLite %.2fx > 2.0x", op.c_str(), *rl);
+      std::snprintf(buf, sizeof buf, "short of target: %s engine/SQLite %.2fx > %.2fx", op.c_str(), *rl, kTargetSqlite);
       shortfalls.push_back(buf);
     }
-    if (rc && *rc > 1.0) {
+    if (rc && *rc > kTargetSqlcipher) {
       char buf[160];
-      std::snprintf(buf, sizeof buf, "short of target: %s engine/SQLCipher %.2fx > 1.0x", op.c_str(), *rc);
+      std::snprintf(buf, sizeof buf, "short of target: %s engine/SQLCipher %.2fx > %.2fx", op.c_str(), *rc,
+                    kTargetSqlcipher);
       shortfalls.push_back(buf);
     }
-    if (e && !e->available) notes.push_back(op + ": n/a on this engine (" + e->note + ")");
+    const std::tuple<const char*, const WorkerReport*, const OpResult*> sides[] = {
+        {"engine", engine, e}, {"SQLite", lite, l}, {"SQLCipher", cipher, c}};
+    for (const auto& [name, worker, r] : sides) {
+      if (!r && worker && worker->ran && p.runs_op(op))
+        failures.push_back(op + ": no result from " + name);
+      else if (r && !r->available)
+        failures.push_back(op + ": failed on " + name + " (" + r->note + ")");
+    }
     for (const OpResult* peer : {l, c})
-      if (e && peer && e->available && peer->available && e->check != peer->check)
-        mismatches.push_back(op + ": engine check " + std::to_string(e->check) + ", peer check " +
-                             std::to_string(peer->check));
+      if (e && peer && e->available && peer->available && !(e->check == peer->check))
+        mismatches.push_back(op + ": engine check " + e->check.text() + ", " + (peer == l ? "SQLite" : "SQLCipher") +
+                             " check " + peer->check.text());
   }
   std::printf("\n%-20s", "peak memory (MB)");
   for (const WorkerReport& r : reports) std::printf("  %s %.1f", r.engine.c_str(), static_cast<double>(r.maxRssKb) / 1024);
@@ -374,11 +411,11 @@ int main(int argc, char** argv) {
   }
   for (const WorkerReport& r : reports)
     for (const std::string& i : r.info) std::printf("%s\n", i.c_str());
-  for (const std::string& n : notes) std::printf("%s\n", n.c_str());
+  for (const std::string& f : failures) std::printf("OPERATION FAILED: %s\n", f.c_str());
   for (const std::string& m : mismatches) std::printf("RESULTS DIFFER: %s\n", m.c_str());
   for (const std::string& s : shortfalls) std::printf("%s\n", s.c_str());
   if (shortfalls.empty()) std::printf("every measured ratio meets its target\n");
-  if (!mismatches.empty()) exitCode = 1;
+  if (!mismatches.empty() || !failures.empty()) exitCode = 1;
 
   if (!jsonPath.empty()) {
     std::ofstream js(jsonPath, std::ios::trunc);
@@ -395,7 +432,8 @@ int main(int argc, char** argv) {
         js << (first ? "" : ",") << "\n      " << jsonString(op) << ": {\"median_ms\": ";
         if (o->available) js << o->ms;
         else js << "null";
-        js << ", \"check\": " << o->check << ", \"note\": " << jsonString(o->note) << "}";
+        js << ", \"rows\": " << o->check.rows << ", \"bytes\": " << o->check.bytes << ", \"digest\": "
+           << o->check.digest << ", \"note\": " << jsonString(o->note) << "}";
         first = false;
       }
       js << "}}";
@@ -404,6 +442,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < cipherLines.size(); ++i) js << (i ? ", " : "") << jsonString(cipherLines[i]);
     js << "],\n  \"shortfalls\": [";
     for (size_t i = 0; i < shortfalls.size(); ++i) js << (i ? ", " : "") << jsonString(shortfalls[i]);
+    js << "],\n  \"failures\": [";
+    for (size_t i = 0; i < failures.size(); ++i) js << (i ? ", " : "") << jsonString(failures[i]);
     js << "],\n  \"mismatches\": [";
     for (size_t i = 0; i < mismatches.size(); ++i) js << (i ? ", " : "") << jsonString(mismatches[i]);
     js << "]\n}\n";

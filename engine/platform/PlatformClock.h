@@ -18,6 +18,9 @@ int64_t NowFileTime();           // now, UTC, full resolution
 uint32_t NowLocalDosDateTime();  // now, local time, 2-second resolution
 double NowDayNumber();           // now, local time, as a day number with fraction
 uint64_t TickCountMs();          // monotonic milliseconds since an arbitrary start
+// The same clock read coarsely (a few milliseconds' resolution), far cheaper: for the record
+// cache, which asks on every read.
+uint64_t CoarseTickCountMs();
 
 // Conversions. A DOS date-time is local time; FILETIME is UTC.
 int64_t DosDateTimeToFileTime(uint32_t localDosDateTime);  // 0 when the value is not a valid date

@@ -157,9 +157,11 @@ class TQueryRunner {
     aliases.push_back(ref.alias);
   }
 
+  TETblTableNeeds needs_;  // of the SELECT being run
+
   TETblResultSet Reference(const TETblTableReference& ref) {
     if (ref.kind == TETblTableReference::Kind::Table) {
-      TETblResultSet set = tables_.LoadTable(ref);
+      TETblResultSet set = tables_.LoadTable(ref, needs_);
       for (TETblResultColumn& c : set.columns) {
         c.tableName = ref.tableName;
         c.alias = ref.alias;
@@ -307,6 +309,9 @@ class TQueryRunner {
   TETblResultSet From(const TEasySQLSelect& s) {
     std::vector<std::string> aliases;
     for (const auto& ref : s.from) CollectAliases(*ref, aliases);
+    needs_ = StatementNeeds(s);
+    if (s.from.size() == 1 && s.from[0]->kind == TETblTableReference::Kind::Table && !ContainsSubQuery(s.where.get()))
+      needs_.where = s.where.get();
     TETblResultSet set = Reference(*s.from[0]);
     for (size_t i = 1; i < s.from.size(); ++i) {
       // Pairs of rows that the equalities of WHERE between the two sides allow; WHERE as a whole
@@ -623,6 +628,49 @@ class TQueryRunner {
   }
 };
 
+// ---- the fields a statement needs ----
+
+void NeedsOfQuery(const TETblQueryExprNode* q, TETblTableNeeds& needs);
+void NeedsOfSelect(const TEasySQLSelect& s, TETblTableNeeds& needs);
+
+void NeedsOfExpr(const TETblExprNode* n, TETblTableNeeds& needs) {
+  if (!n) return;
+  if (n->kind == TExprNodeKind::Field) needs.fields.push_back(n->fieldName);
+  for (const auto& kid : n->children) NeedsOfExpr(kid.get(), needs);
+  NeedsOfQuery(n->subQuery.get(), needs);
+}
+
+void NeedsOfReference(const TETblTableReference* r, TETblTableNeeds& needs) {
+  if (!r) return;
+  if (r->natural || !r->usingFields.empty()) needs.allFields = true;
+  NeedsOfExpr(r->onCondition.get(), needs);
+  NeedsOfReference(r->left.get(), needs);
+  NeedsOfReference(r->right.get(), needs);
+}
+
+void NeedsOfSelect(const TEasySQLSelect& s, TETblTableNeeds& needs) {
+  for (const TETblSelectListItem& it : s.items) {
+    if (it.isStar) needs.allFields = true;
+    if (!it.fieldName.empty()) needs.fields.push_back(it.fieldName);
+    NeedsOfExpr(it.expression.get(), needs);
+  }
+  for (const TETblSelectListItem& g : s.groupBy) {
+    if (!g.fieldName.empty()) needs.fields.push_back(g.fieldName);
+    NeedsOfExpr(g.expression.get(), needs);
+  }
+  for (const TETblSortSpecification& o : s.orderBy) needs.fields.push_back(o.fieldName);
+  NeedsOfExpr(s.where.get(), needs);
+  NeedsOfExpr(s.having.get(), needs);
+  for (const auto& r : s.from) NeedsOfReference(r.get(), needs);
+}
+
+void NeedsOfQuery(const TETblQueryExprNode* q, TETblTableNeeds& needs) {
+  if (!q) return;
+  if (q->select) NeedsOfSelect(*q->select, needs);
+  NeedsOfQuery(q->left.get(), needs);
+  NeedsOfQuery(q->right.get(), needs);
+}
+
 bool SelectIsLive(const TEasySQLSelect& s) {
   if (s.from.size() != 1 || s.from[0]->kind != TETblTableReference::Kind::Table) return false;
   if (s.distinct || !s.groupBy.empty() || s.having || !s.intoTable.empty()) return false;
@@ -682,6 +730,20 @@ TETblResultSet ExecuteSelect(const TEasySQLSelect& select, TETblTableSource& tab
 }
 
 bool IsLiveSelect(const TEasySQLSelect& select) { return SelectIsLive(select); }
+
+bool TETblTableNeeds::Needs(std::string_view field) const {
+  if (allFields) return true;
+  for (const std::string& f : fields)
+    if (SameTextAscii(f, field)) return true;
+  return false;
+}
+
+TETblTableNeeds StatementNeeds(const TEasySQLSelect& select) {
+  TETblTableNeeds needs;
+  needs.allFields = false;
+  NeedsOfSelect(select, needs);
+  return needs;
+}
 
 bool HasIntoTarget(const TETblQueryExprNode& query) {
   if (query.kind == TETblQueryExprNode::Kind::Select) return query.select && !query.select->intoTable.empty();

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/sql/ETblExpr.h"
@@ -59,13 +60,29 @@ class TETblResultSet : public TETblRowSet {
   TETblValue Value(size_t row, size_t column) const override { return rows[row][column]; }
 };
 
+// The fields a statement reads of its tables: every field when allFields, else those named in
+// fields (without regard to case; a name counts for every table of the statement).
+// where, for a statement over one table alone, is its WHERE condition: the source may leave out
+// the records for which it is not true (the operators test it again on what is loaded).
+struct TETblTableNeeds {
+  bool allFields = true;
+  std::vector<std::string> fields;
+  const TETblExprNode* where = nullptr;
+  bool Needs(std::string_view field) const;
+};
+
+// The fields any part of the statement refers to: select items, WHERE, GROUP BY, HAVING, ORDER
+// BY, join conditions and sub-queries; a star, NATURAL or USING needs every field.
+TETblTableNeeds StatementNeeds(const TEasySQLSelect& select);
+
 // Where the operators find stored tables.
 class TETblTableSource {
  public:
   virtual ~TETblTableSource() = default;
-  // Every record of the referenced table with every field (the record identifier included);
-  // the columns carry their field names. Failures raise native error 4.
-  virtual TETblResultSet LoadTable(const TETblTableReference& reference) = 0;
+  // Every record of the referenced table with the fields the statement needs (every field, the
+  // record identifier included, when it needs all); the columns carry their field names. So no
+  // memo or BLOB is read unless it is used. Failures raise native error 4.
+  virtual TETblResultSet LoadTable(const TETblTableReference& reference, const TETblTableNeeds& needs) = 0;
 };
 
 // The query context of the operators: sub-queries run on the table source; everything else is

@@ -2,6 +2,8 @@
 #include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblSQLProcessor.h"
 
+#include "engine/sql/ETblIndexCandidates.h"
+
 #include <cstring>
 
 #include "engine/platform/ETblExcept.h"
@@ -128,7 +130,9 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
     case FT::Currency: value = TETblValue::Float(sv.Real, type); break;
     case FT::Date: value = TETblValue::Date(static_cast<int32_t>(sv.Integer)); break;
     case FT::Time: value = TETblValue::Time(static_cast<int32_t>(sv.Integer)); break;
-    case FT::DateTime: value = TETblValue::DateTimeMs(sv.Real); break;
+    // The stored form counts 1 January of year 1 as day 1; the value counts milliseconds from
+    // that day's start.
+    case FT::DateTime: value = TETblValue::DateTimeMs(sv.Real - valdate::kMsPerDay); break;
     default: value = TETblValue::Null(type); break;
   }
 }
@@ -138,8 +142,12 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
 
 TETblLiveCondition::TETblLiveCondition(TEasyDataManager& table, const std::string& alias, const TETblExprNode* where,
                                        TETblQueryContext* context)
-    : rows_(table, alias), expression_(where) {
+    : table_(table), where_(where), rows_(table, alias), expression_(where) {
   expression_.Bind(&rows_, context);
+}
+
+bool TETblLiveCondition::Candidates(std::vector<uint8_t>& bits) {
+  return !expression_.IsEmpty() && IndexCandidates(table_, rows_, where_, bits);
 }
 
 bool TETblLiveCondition::Accept(const uint8_t* image, int32_t recNo) {

@@ -74,9 +74,15 @@ class TETblLiveCondition {
                      TETblQueryContext* context = nullptr);
   // True when the condition is true on the record (NULL is not true).
   bool Accept(const uint8_t* image, int32_t recNo);
+  // The records that can satisfy the condition, from the table's indexes (ETblIndexCandidates.h):
+  // true with bits holding a superset of them, false when every record remains a candidate.
+  // Accept still decides on each candidate.
+  bool Candidates(std::vector<uint8_t>& bits);
   std::string Text() const { return expression_.Text(); }
 
  private:
+  TEasyDataManager& table_;
+  const TETblExprNode* where_;
   TETblTableRowSource rows_;
   TETblBoundExpression expression_;
 };

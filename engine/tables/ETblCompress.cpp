@@ -35,7 +35,26 @@ bool aaCompress(int mode, const uint8_t* in, size_t n, std::vector<uint8_t>& out
   return true;
 }
 
+namespace {
+
+// Decompresses into out (a vector of bytes or a string), resized to originalSize.
+template <class Buffer>
+bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, Buffer& out);
+
+}  // namespace
+
 bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, std::vector<uint8_t>& out) {
+  return DecompressInto(mode, in, n, originalSize, out);
+}
+
+bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, std::string& out) {
+  return DecompressInto(mode, in, n, originalSize, out);
+}
+
+namespace {
+
+template <class Buffer>
+bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, Buffer& out) {
   CheckCompressionMode(mode);
   if (mode == 0) {
     if (n != originalSize) return false;
@@ -57,13 +76,15 @@ bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, st
   // stream, a bad block or a wrong Adler-32 all fail.
   const libdeflate_result rc =
       libdeflate_zlib_decompress(decompressor.d, n ? in : reinterpret_cast<const uint8_t*>(""), n,
-                                 originalSize ? out.data() : nullptr, originalSize, nullptr);
+                                 originalSize ? reinterpret_cast<uint8_t*>(out.data()) : nullptr, originalSize, nullptr);
   if (rc != LIBDEFLATE_SUCCESS) {
     out.clear();
     return false;
   }
   return true;
 }
+
+}  // namespace
 
 bool aaDecompressPrefix(const uint8_t* in, size_t n, size_t want, std::vector<uint8_t>& out) {
   out.assign(want, 0);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Raises EEngineError for every mode other than 0 and 1.
@@ -17,6 +18,8 @@ void CheckCompressionMode(int mode);
 bool aaCompress(int mode, const uint8_t* in, size_t n, std::vector<uint8_t>& out);
 // Decompress n stored bytes into exactly originalSize bytes. False on damage or another length.
 bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, std::vector<uint8_t>& out);
+// The same into a text (a memo's or BLOB's value), without a copy through another buffer.
+bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, std::string& out);
 // The first `want` bytes a mode 1 stream decompresses to, from as much of the stream as `in`
 // holds (n bytes, possibly cut short). False when the bytes are damaged or end before `want`.
 bool aaDecompressPrefix(const uint8_t* in, size_t n, size_t want, std::vector<uint8_t>& out);

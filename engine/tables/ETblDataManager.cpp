@@ -309,9 +309,15 @@ void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
     return platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1) >=
            uint64_t(header_.RecordCount);
   };
-  if (params.CacheEnabled && int64_t(50) * perPage >= int64_t(header_.RecordCount) && fits()) {
-    pages = 50;
-    records = perPage;
+  // Pages of about 4 KiB of records (never more than the hint asks), as many as cover the table,
+  // memory permitting: with single-record pages, walking a large table in an index's order read
+  // nearly every record from the file on its own, and with pages of hundreds of records reading
+  // a few records in an index's order loaded most of the table.
+  if (params.CacheEnabled && fits()) {
+    records = std::clamp<int32_t>(4096 / std::max<int32_t>(recordSize_, 1), 1, perPage);
+    // A quarter more than the table holds now, for the records it gains while open.
+    const int64_t covered = int64_t(header_.RecordCount) + int64_t(header_.RecordCount) / 4;
+    pages = int32_t(std::max<int64_t>(50, (covered + records - 1) / records));
   }
   cache_.Configure(pages, records, recordSize_,
                    [this](int32_t first, int32_t count, uint8_t* out) { LoadRecordsFromFile(first, count, out); });
@@ -1094,6 +1100,7 @@ void TEasyDataManager::WriteBLOBValue(const std::string& value, int32_t fieldNo,
 
 void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_t recNo) {
   Guard g(lock_);
+  ++stats_.BlobReads;
   value.clear();
   const TBlobValue* v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
   if (v->Parts.empty()) return;
@@ -1115,20 +1122,20 @@ void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_
     DecodeBuffer(stored.data(), stored.size(), password_);
   }
   int mode = header_.CompressionMode;
-  std::vector<uint8_t> plain;
+  // The value is decompressed (or copied) straight into the caller's text.
   if (mode != 0) {
-    if (!aaDecompress(mode, stored.data(), stored.size(), size_t(v->OriginalSize), plain))
+    if (!aaDecompress(mode, stored.data(), stored.size(), size_t(v->OriginalSize), value))
       throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - decompressing error! mode = " +
-                         std::to_string(mode) + ", k = " + std::to_string(plain.size()) +
+                         std::to_string(mode) + ", k = " + std::to_string(value.size()) +
                          ", tSize = " + std::to_string(v->OriginalSize) + ", hSize = " + std::to_string(v->StoredSize));
   } else {
     if (v->StoredSize < v->OriginalSize) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
-    stored.resize(size_t(v->OriginalSize));
-    plain.swap(stored);
+    value.assign(reinterpret_cast<const char*>(stored.data()), size_t(v->OriginalSize));
   }
-  if (CheckString(plain.data(), plain.size()) != v->CheckString)
+  if (CheckString(value.data(), value.size()) != v->CheckString) {
+    value.clear();
     throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
-  value.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
+  }
 }
 
 std::string TEasyDataManager::BlobIndexDamage() const {

@@ -277,6 +277,7 @@ class TEasyDataManager {
     int64_t RecordsReadFromFile = 0;  // records read from the ".dat" file
     int64_t FileReads = 0;            // read calls on the ".dat" file
     int64_t IndexBuilds = 0;          // orders sorted
+    int64_t BlobReads = 0;            // memo and BLOB values read
   };
   const TStats& Stats() const { return stats_; }
   void ResetStats() { stats_ = TStats{}; }

@@ -8,7 +8,10 @@
 
 void TaaRecordsArray::Configure(int32_t pageCount, int32_t pageRecords, int32_t recordSize, TLoader loader) {
   pages_.assign(size_t(pageCount < 1 ? 1 : pageCount), TPage{});
+  empty_.clear();
+  for (int32_t i = int32_t(pages_.size()) - 1; i >= 0; --i) empty_.push_back(i);
   pageRecords_ = pageRecords < 1 ? 1 : pageRecords;
+  byFirst_.setPerPage(pageRecords_);
   recordSize_ = recordSize;
   loader_ = std::move(loader);
   byFirst_.clear();
@@ -18,11 +21,25 @@ void TaaRecordsArray::Clear() {
   for (auto& p : pages_) {
     p = TPage{};
   }
+  empty_.clear();
+  for (int32_t i = int32_t(pages_.size()) - 1; i >= 0; --i) empty_.push_back(i);
   byFirst_.clear();
 }
 
+void TaaRecordsArray::Free(int32_t slot) {
+  pages_[size_t(slot)].First = -1;
+  empty_.push_back(slot);
+}
+
 int32_t TaaRecordsArray::GetPageToUse() {
-  uint64_t now = platform::TickCountMs();
+  // An empty page, taken from the list of emptied ones; the scan over every page is left for when
+  // none is empty.
+  while (!empty_.empty()) {
+    const int32_t slot = empty_.back();
+    empty_.pop_back();
+    if (pages_[size_t(slot)].First < 0) return slot;
+  }
+  uint64_t now = platform::CoarseTickCountMs();
   int32_t lru = -1, leastUsed = -1;
   for (int32_t i = 0; i < int32_t(pages_.size()); ++i) {
     const TPage& p = pages_[size_t(i)];
@@ -37,11 +54,8 @@ int32_t TaaRecordsArray::GetPageToUse() {
 
 void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
   int32_t first = n - n % pageRecords_;
-  auto it = byFirst_.find(first);
-  int32_t slot;
-  if (it != byFirst_.end()) {
-    slot = it->second;
-  } else {
+  int32_t slot = -1;
+  if (!byFirst_.find(first, slot)) {
     slot = GetPageToUse();
     TPage& p = pages_[size_t(slot)];
     if (p.First >= 0) byFirst_.erase(p.First);
@@ -52,30 +66,30 @@ void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
     p.First = first;
     p.Count = count;
     p.UseCount = 0;
-    byFirst_[first] = slot;
+    byFirst_.set(first, slot);
   }
   TPage& p = pages_[size_t(slot)];
   if (n - first >= p.Count) {
     // The page was loaded when the table was shorter: load it again.
     byFirst_.erase(p.First);
-    p.First = -1;
+    Free(slot);
     GetRecord(n, recordCount, out);
     return;
   }
-  p.LastUse = platform::TickCountMs();
+  p.LastUse = platform::CoarseTickCountMs();
   ++p.UseCount;
   std::memcpy(out, p.Data.data() + size_t(n - first) * size_t(recordSize_), size_t(recordSize_));
 }
 
 void TaaRecordsArray::PutRecord(int32_t n, const uint8_t* data) {
   int32_t first = n - n % pageRecords_;
-  auto it = byFirst_.find(first);
-  if (it == byFirst_.end()) return;
-  TPage& p = pages_[size_t(it->second)];
+  int32_t slot = -1;
+  if (!byFirst_.find(first, slot)) return;
+  TPage& p = pages_[size_t(slot)];
   if (n - first >= p.Count) {
     // A record beyond the page's loaded end (an append): drop the page, it reloads when read.
-    byFirst_.erase(it);
-    p.First = -1;
+    byFirst_.erase(first);
+    Free(slot);
     return;
   }
   std::memcpy(p.Data.data() + size_t(n - first) * size_t(recordSize_), data, size_t(recordSize_));

@@ -38,8 +38,38 @@ class TaaRecordsArray {
   };
   int32_t GetPageToUse();
 
+  // Marks a slot empty and remembers it for the next load.
+  void Free(int32_t slot);
+
   std::vector<TPage> pages_;
-  std::unordered_map<int32_t, int32_t> byFirst_;  // page's first record -> slot
+  std::vector<int32_t> empty_;  // slots that were emptied, most recent last (may hold stale ones)
+  // Slot of each cached page by page number (first record / records per page), -1 when not
+  // cached: a look-up per read without hashing.
+  class TSlotMap {
+   public:
+    void clear() { slots_.clear(); }
+    bool find(int32_t first, int32_t& slot) const {
+      const size_t k = size_t(first / per_);
+      if (k >= slots_.size() || slots_[k] < 0) return false;
+      slot = slots_[k];
+      return true;
+    }
+    void set(int32_t first, int32_t slot) {
+      const size_t k = size_t(first / per_);
+      if (k >= slots_.size()) slots_.resize(k + 1, -1);
+      slots_[k] = slot;
+    }
+    void erase(int32_t first) {
+      const size_t k = size_t(first / per_);
+      if (k < slots_.size()) slots_[k] = -1;
+    }
+    void setPerPage(int32_t per) { per_ = per < 1 ? 1 : per; }
+
+   private:
+    std::vector<int32_t> slots_;
+    int32_t per_ = 1;
+  };
+  TSlotMap byFirst_;
   int32_t pageRecords_ = 1;
   int32_t recordSize_ = 0;
   TLoader loader_;

@@ -10,6 +10,7 @@
 
 #include "engine/EasyDatabase.h"
 #include "engine/ZovuDevir.h"
+#include "engine/tables/ETblDataManager.h"
 
 namespace {
 
@@ -519,5 +520,53 @@ TEST_F(QueryExecTest, DefinitionStatementsCreateAndDropTablesAndIndexes) {
   EXPECT_FALSE(gone.Exists());
 }
 
+
+// A table dataset that shows the counters of its stored table.
+class TCountedTable : public TZovuDevir {
+ public:
+  using TEasyDataset::Table;
+};
+
+TEST_F(QueryExecTest, StatementsThatSelectNoMemoReadNoBlob) {
+  TCountedTable probe;
+  Open(probe, "cheat");
+  TEasyDataManager* dm = probe.Table();
+  ASSERT_NE(dm, nullptr);
+  auto readAll = [](TEasyQuery& q, bool memos) {
+    size_t rows = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++rows)
+      for (int i = 0; i < q.FieldCount(); ++i)
+        if (memos || !IsBlobType(q.Fields()[i]->DataType())) (void)q.Fields()[i]->AsString();
+    return rows;
+  };
+  struct Case {
+    const char* sql;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {"Select Titel, Flag from cheat where Flag = 0 order by titel", 3},  // live, no memo selected
+      {"Select * from cheat where AponDate >= 39000", 3},                  // live: the memo never read
+      {"Select count(*) from cheat", 1},                                   // computed results
+      {"Select Flag, count(*) from cheat group by Flag", 2},
+      {"Select distinct Flag from cheat", 2},
+      {"Select upper(Titel) from cheat where Flag = 1", 2},
+      {"Select Titel from cheat where id = 2", 1},
+  };
+  for (const Case& c : cases) {
+    dm->ResetStats();
+    TEasyQuery q;
+    OpenQuery(q, c.sql);
+    EXPECT_EQ(readAll(q, false), c.rows) << c.sql;
+    q.Close();
+    EXPECT_EQ(dm->Stats().BlobReads, 0) << c.sql;
+  }
+  // The counter does count: a statement that selects the memo reads it.
+  dm->ResetStats();
+  TEasyQuery q;
+  OpenQuery(q, "Select Titel, Text from cheat where Flag = 1");
+  EXPECT_EQ(readAll(q, true), 2u);
+  q.Close();
+  EXPECT_GT(dm->Stats().BlobReads, 0);
+}
 
 }  // namespace
