@@ -728,9 +728,14 @@ bool TUserFilePageMapManager::AppendPages(TDIRItem& item, int32_t count, bool ze
     }
     fresh = maps;
   } else {
-    const TFileMaps& current = GetMaps(item);
-    maps = current.MapPages;
-    data = current.DataPages;
+    // The lists are taken out of the cache rather than copied: copying them made every append
+    // cost as much as the file is long. The entry leaves the cache until the new lists are
+    // written, so a failure on the way finds them again from the store as they were.
+    GetMaps(item);
+    TFileMaps* current = cache_.Find(item.FirstMapPageNo);
+    maps = std::move(current->MapPages);
+    data = std::move(current->DataPages);
+    Forget(item.FirstMapPageNo);
     const int64_t need = (int64_t(data.ItemCount()) + count + mapSlots_ - 1) / mapSlots_;
     rewriteFrom = maps.ItemCount() - 1;
     if (need > maps.ItemCount()) {
