@@ -662,7 +662,21 @@ int32_t TEasyDataManager::GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexC
     }
     return lo;
   };
-  size_t lower = bound(false), upper = bound(true), n = order.size();
+  const size_t n = order.size();
+  const size_t lower = bound(false);
+  // The end of the run of equal keys: a few steps from its start (keys are mostly unique), else
+  // a binary search over the rest.
+  size_t upper = lower;
+  for (int step = 0; step < 4 && upper < n && cmpAt(upper) == 0; ++step) ++upper;
+  if (upper < n && upper - lower == 4) {
+    size_t lo = upper, hi = n;
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (cmpAt(mid) <= 0) lo = mid + 1;
+      else hi = mid;
+    }
+    upper = lo;
+  }
   std::vector<std::pair<size_t, size_t>> ranges;
   switch (op) {
     case icoEqual: ranges = {{lower, upper}}; break;

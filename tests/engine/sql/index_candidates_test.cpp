@@ -49,6 +49,13 @@ class IndexCandidatesTest : public testing::Test {
       }
       dm_->AppendRecord(rec.data());
     }
+    // A long run of equal keys (the index search steps past the first few, then halves).
+    for (int i = 0; i < 7; ++i) {
+      auto rec = NewRecord(*dm_);
+      SetInt(*dm_, rec, n, 7);
+      SetString(*dm_, rec, s, "Run");
+      dm_->AppendRecord(rec.data());
+    }
   }
 
   // The rows (identifiers, in record order) of the condition: by the walk, and from the
@@ -122,6 +129,9 @@ TEST_F(IndexCandidatesTest, IndexedAndWalkedEvaluationGiveTheSameRows) {
       {"ID = 3", true},                        // the identifier
       {"ID between 2 and 5 or n = 99", true},
       {"s like 'A%' and n = 5 or f > 50", true},
+      {"n = 7", true},
+      {"n <= 7 and n > 5", true},
+      {"n > 7 or s = 'Run'", true},
   };
   for (const Case& c : cases) {
     std::vector<int32_t> walked, indexed;
