@@ -388,7 +388,8 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
   measure("locate", p, [&] { return locateAll(w->cheat, ids); });
 
   // Posting: each run appends entries with memo text, edits and posts each, then deletes them,
-  // so the table ends as it began. The three steps are timed apart; medians over the runs. The
+  // so the table ends as it began; every post and delete is followed by the database commit (one
+  // synced commit per unit of work). The three steps are timed apart; medians over the runs. The
   // checks are read back after each step, outside the timing, on a table object of their own.
   if (p.runs_op("insert")) try {
     std::vector<double> insertT, editT, deleteT;
@@ -409,6 +410,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
           c.FieldByName(flag)->SetAsString("No");
         for (const char* zero : {"favorit", "rate", "wieoft"}) c.FieldByName(zero)->SetAsInteger(0);
         c.Post();
+        w->db->Commit();  // one synced commit per unit of work, as the program's editors end one
         added.push_back(c.FieldByName("id")->AsInteger());
       }
       const auto t1 = std::chrono::steady_clock::now();
@@ -421,6 +423,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
         c.FieldByName("UDate")->SetAsDateTime(39300);
         c.FieldByName("UponDate")->SetAsFloat(39300);
         c.Post();
+        w->db->Commit();
       }
       const auto t3 = std::chrono::steady_clock::now();
       edited = readBack(scheat, added);
@@ -430,6 +433,7 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
       for (int id : added) {
         if (!c.Locate("id", TVariant(id), 0)) continue;
         c.Delete();
+        w->db->Commit();
       }
       const auto t5 = std::chrono::steady_clock::now();
       const long long stillFound = readBack(scheat, added).rows;

@@ -10,9 +10,10 @@
 // on the command line.
 //
 // Settings, chosen to match the engine's: 4 KiB pages on both (SQLCipher's page MAC stays on), a
-// page cache of 32 MiB (the engine's decrypted-page cache), synchronous = OFF (the engine's
-// posting makes no sync before its database commit), LIKE case-sensitive and the title column
-// ordered by the engine's collation (so that both sides give the same rows in the same order).
+// page cache of 32 MiB (the engine's decrypted-page cache), synchronous = FULL with each posting
+// statement its own transaction (the engine commits, synced, after each post), LIKE case-sensitive
+// and the title column ordered by the engine's collation (so that both sides give the same rows in
+// the same order).
 // Each table holds its memo and BLOB columns last, so that reading the other columns never walks
 // a memo's overflow pages. Statements mirror the ones the catalogue program gives the engine;
 // work the program does record by record (search, locate, posting) is done statement by
@@ -55,7 +56,9 @@ class Db {
 #endif
     exec("PRAGMA page_size = 4096");
     exec("PRAGMA cache_size = -32768");
-    exec("PRAGMA synchronous = OFF");
+    // One synced commit per unit of work, as the engine's database commit after each post: every
+    // statement is its own transaction with the rollback journal, synced in full.
+    exec("PRAGMA synchronous = FULL");
     exec("PRAGMA case_sensitive_like = ON");
     // Titles sort as the engine's indexes sort them.
     if (sqlite3_create_collation(db_, "QUILL", SQLITE_UTF8, nullptr, &collate) != SQLITE_OK) fail("collation");

@@ -55,11 +55,11 @@ constexpr const char* kKeyEnv = "QUILLRUN_BENCH_KEY";
 constexpr double kTargetSqlite = 1.15;
 constexpr double kTargetSqlcipher = 1.0;
 
-// The durability both sides are compared at: the engine's posting makes no sync before its
-// database commit, so the peers run unsynced as well.
+// The durability both sides are compared at: one synced commit per unit of work.
 constexpr const char* kDurability =
-    "durability: unsynced on both sides (the engine posts through its write-behind log without a "
-    "synced commit per unit of work; the peers run with synchronous = OFF)";
+    "durability: one synced commit per unit of work on both sides (the engine's database commit, "
+    "rollback journal synced, after each post and delete; the peers: each statement its own "
+    "transaction, rollback journal, synchronous = FULL)";
 
 int usage() {
   std::fprintf(stderr,
