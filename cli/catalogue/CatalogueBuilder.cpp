@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/platform/PlatformFile.h"
+#include "engine/storage/ESFSHugeFile.h"
 #include "engine/storage/ETblFileManage.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
@@ -322,6 +323,8 @@ void CatalogueWriter::discard() {
   std::error_code ec;
   std::filesystem::remove(temp_, ec);
   std::filesystem::remove(temp_.string() + "1", ec);  // a second part, had the stream spilled
+  // The rollback journal a failed write leaves for recovery: the file it would recover is gone.
+  std::filesystem::remove(TESFSHugeFile::JournalPathOf(temp_.string()), ec);
 }
 
 CatalogueWriter::Table& CatalogueWriter::table(std::string_view name) {
