@@ -1,4 +1,4 @@
-// Mode 1 is a zlib stream at level 1 (written with zlib, read with the faster libdeflate); mode 0
+// Mode 1 is a zlib stream at level 1 (written and read with libdeflate, which zlib reads too); mode 0
 // stores the bytes as they are; modes 2 and 3 are refused.
 #include "engine/tables/ETblCompress.h"
 
@@ -24,14 +24,22 @@ bool aaCompress(int mode, const uint8_t* in, size_t n, std::vector<uint8_t>& out
     out.assign(in, in + n);
     return true;
   }
-  uLongf bound = compressBound(uLong(n));
-  out.resize(bound);
-  int rc = compress2(out.data(), &bound, n ? in : reinterpret_cast<const Bytef*>(""), uLong(n), 1);
-  if (rc != Z_OK) {
+  // libdeflate at level 1 writes the same format (a zlib stream, RFC 1950) several times faster
+  // than zlib; one compressor per thread, which holds no state between calls.
+  struct TCompressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    ~TCompressor() { libdeflate_free_compressor(c); }
+  };
+  thread_local TCompressor compressor;
+  if (compressor.c == nullptr) return false;
+  out.resize(libdeflate_zlib_compress_bound(compressor.c, n));
+  const size_t written =
+      libdeflate_zlib_compress(compressor.c, n ? in : reinterpret_cast<const uint8_t*>(""), n, out.data(), out.size());
+  if (written == 0) {
     out.clear();
     return false;
   }
-  out.resize(bound);
+  out.resize(written);
   return true;
 }
 
