@@ -1,6 +1,6 @@
 // quillrun-bench: the catalogue's operations on this engine side by side with SQLite and SQLCipher.
 //
-//   quillrun-bench [--scale small|full] [--runs N] [--seed N] [--json FILE] [--quick]
+//   quillrun-bench [--scale small|full|x10] [--runs N] [--seed N] [--json FILE] [--quick]
 //
 // Builds the synthetic catalogue (same scale and seed, same rows) in this engine's encrypted
 // container, reads it back into a dump and loads the dump into a plain SQLite file and a SQLCipher
@@ -63,7 +63,7 @@ constexpr const char* kDurability =
 
 int usage() {
   std::fprintf(stderr,
-               "usage: quillrun-bench [--scale small|full] [--runs N] [--seed N] [--json FILE] [--only OPERATION] [--quick]\n");
+               "usage: quillrun-bench [--scale small|full|x10] [--runs N] [--seed N] [--json FILE] [--only OPERATION] [--quick]\n");
   return 2;
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/platform/PlatformFile.h"
+#include "engine/storage/ESFSHugeFile.h"
 #include "engine/storage/ETblFileManage.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
@@ -136,9 +137,34 @@ std::string storedName(std::string_view utf8Name) { return to1252(utf8Name, "fie
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// When a table written in bulk goes to its files. Every flush also rewrites the table's whole
+// BLOB index, so flushing by the clock (the manager's own rule for interactive changes) made a
+// build cost more than linear in its size; flushing by the amount written keeps the number of
+// flushes proportional to the data and the memory held by the write-behind log bounded.
+struct FlushPacing {
+  static constexpr std::int64_t kBytes = 64 << 20;
+  static constexpr std::int32_t kRecords = 20000;
+  std::int64_t bytes = 0;
+  std::int32_t records = 0;
+  void appended(TEasyDataManager& dm, std::int64_t written) {
+    bytes += written;
+    ++records;
+    if (bytes >= kBytes || records >= kRecords) {
+      dm.FlushBuffers();
+      bytes = 0;
+      records = 0;
+    }
+  }
+};
+
+}  // namespace
+
 struct CatalogueWriter::Table {
   const TableDef* def = nullptr;
   std::unique_ptr<TEasyDataManager> dm;
+  FlushPacing pacing;
   std::map<std::string, int32_t> fieldNo;  // lower-case UTF-8 name -> manager field (-1 identifier)
   std::string name() const { return std::string(def->name); }
 };
@@ -148,7 +174,8 @@ namespace {
 // One new record of a table: typed setters by field name, BLOB values written after the append.
 class Row {
  public:
-  explicit Row(TEasyDataManager& dm, const std::string& table) : dm_(dm), table_(table) {
+  Row(TEasyDataManager& dm, const std::string& table, FlushPacing& pacing)
+      : dm_(dm), table_(table), pacing_(pacing) {
     buf_.resize(std::size_t(dm.RecordSize()));
     dm.InitRecordBuffer(buf_.data());
   }
@@ -200,8 +227,14 @@ class Row {
     if (dm_.BlobFieldCount() > 0) dm_.aaAddBLOBRecord();
     dm_.AppendRecord(buf_.data());
     int32_t recNo = dm_.RecordCount() - 1;
-    for (auto& [f, bytes] : blobs_) dm_.WriteBLOBValue(bytes, f, recNo);
-    return id();
+    std::int64_t written = dm_.RecordSize();
+    for (auto& [f, bytes] : blobs_) {
+      dm_.WriteBLOBValue(bytes, f, recNo);
+      written += std::int64_t(bytes.size());
+    }
+    const int32_t answer = id();
+    pacing_.appended(dm_, written);
+    return answer;
   }
 
  private:
@@ -214,6 +247,7 @@ class Row {
 
   TEasyDataManager& dm_;
   std::string table_;
+  FlushPacing& pacing_;
   std::vector<uint8_t> buf_;
   std::vector<std::pair<int32_t, std::string>> blobs_;
 };
@@ -259,6 +293,8 @@ CatalogueWriter::CatalogueWriter(std::filesystem::path target, std::string passw
       t->dm->CreateTable(fields, indexes, params);
       TTableOpenParams open;
       if (t->dm->OpenTable(open) != 0) throw std::runtime_error("cannot open the new table " + tname);
+      t->dm->SetAutoFlush(false);  // flushed by FlushPacing
+      t->dm->SetIndexesDeferred(true);  // orders sorted once, when the table closes
       tables_.push_back(std::move(t));
     }
   } catch (...) {
@@ -287,6 +323,8 @@ void CatalogueWriter::discard() {
   std::error_code ec;
   std::filesystem::remove(temp_, ec);
   std::filesystem::remove(temp_.string() + "1", ec);  // a second part, had the stream spilled
+  // The rollback journal a failed write leaves for recovery: the file it would recover is gone.
+  std::filesystem::remove(TESFSHugeFile::JournalPathOf(temp_.string()), ec);
 }
 
 CatalogueWriter::Table& CatalogueWriter::table(std::string_view name) {
@@ -301,7 +339,7 @@ int32_t CatalogueWriter::AddEntry(const Entry& e) {
   const bool own = c == Collection::Own;
   const bool konsole = c == Collection::Konsole;
   Table& t = table(entryTableOf(c, 0));
-  Row r(*t.dm, t.name());
+  Row r(*t.dm, t.name(), t.pacing);
   r.text("Titel", e.titel);
   r.memo("Text", e.text);
   r.text("Devel", e.devel);
@@ -342,7 +380,7 @@ int32_t CatalogueWriter::AddEntry(const Entry& e) {
 
   if (e.picture || !e.note.empty()) {
     Table& p = table(entryTableOf(c, 1));
-    Row pr(*p.dm, p.name());
+    Row pr(*p.dm, p.name(), p.pacing);
     pr.integer("ID", id);
     if (e.picture) {
       pr.text("Graphicname", e.picture->name);
@@ -353,7 +391,7 @@ int32_t CatalogueWriter::AddEntry(const Entry& e) {
   }
   for (const Attachment& a : e.files) {
     Table& f = table(entryTableOf(c, 2));
-    Row fr(*f.dm, f.name());
+    Row fr(*f.dm, f.name(), f.pacing);
     fr.integer("id", id);
     fr.text("filename", a.name);
     fr.blob("File", a.bytes);
@@ -362,7 +400,7 @@ int32_t CatalogueWriter::AddEntry(const Entry& e) {
   }
   if (e.favorit == 1) {
     Table& f = table(entryTableOf(c, 3));
-    Row fr(*f.dm, f.name());
+    Row fr(*f.dm, f.name(), f.pacing);
     fr.text("Titel", e.titel);
     fr.integer("ID", id);
     if (konsole || own) fr.text("System", e.system);
@@ -370,7 +408,7 @@ int32_t CatalogueWriter::AddEntry(const Entry& e) {
   }
   for (const std::string& url : e.gamelinks) {
     Table& g = table("gamelink");
-    Row gr(*g.dm, g.name());
+    Row gr(*g.dm, g.name(), g.pacing);
     gr.integer("id", id);
     gr.integer("tabelle", static_cast<int32_t>(c));
     gr.text("url", url);
@@ -381,7 +419,7 @@ int32_t CatalogueWriter::AddEntry(const Entry& e) {
 
 void CatalogueWriter::AddLink(const Link& l) {
   Table& t = table("urlman");
-  Row r(*t.dm, t.name());
+  Row r(*t.dm, t.name(), t.pacing);
   r.text("Titel", l.titel);
   r.text("url", l.url);
   r.text("art", l.art);
@@ -395,7 +433,7 @@ void CatalogueWriter::AddLink(const Link& l) {
 
 void CatalogueWriter::AddOption(const OptionRow& o) {
   Table& t = table("options");
-  Row r(*t.dm, t.name());
+  Row r(*t.dm, t.name(), t.pacing);
   r.integer("ID", o.id);
   r.text("fontname", o.fontname);
   r.integer("fontcolor", static_cast<int32_t>(o.fontcolor));  // the 32-bit pattern is kept
@@ -405,7 +443,7 @@ void CatalogueWriter::AddOption(const OptionRow& o) {
 
 void CatalogueWriter::AddUpdate(const UpdateRow& u) {
   Table& t = table("update");
-  Row r(*t.dm, t.name());
+  Row r(*t.dm, t.name(), t.pacing);
   r.integer("ID", u.id);
   r.text("Issue", u.issue);
   r.text("OK", u.ok);

@@ -345,17 +345,19 @@ struct Generator {
 std::optional<SyntheticScale> parseScale(std::string_view text) {
   if (text == "small") return SyntheticScale::Small;
   if (text == "full") return SyntheticScale::Full;
+  if (text == "x10") return SyntheticScale::X10;
   return std::nullopt;
 }
 
 SyntheticShape shapeOf(SyntheticScale scale) {
   SyntheticShape s;
-  if (scale == SyntheticScale::Full) {
-    s.cheat = 20000;
-    s.walk = 5000;
-    s.konsole = 15000;
-    s.own = 1000;
-    s.links = 300;
+  if (scale == SyntheticScale::Full || scale == SyntheticScale::X10) {
+    const int times = scale == SyntheticScale::X10 ? 10 : 1;
+    s.cheat = 20000 * times;
+    s.walk = 5000 * times;
+    s.konsole = 15000 * times;
+    s.own = 1000 * times;
+    s.links = 300 * times;
   } else {
     s.cheat = 1500;
     s.walk = 150;

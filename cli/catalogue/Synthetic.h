@@ -20,8 +20,9 @@
 
 namespace quill::catalogue {
 
-enum class SyntheticScale { Small, Full };
-std::optional<SyntheticScale> parseScale(std::string_view text);  // "small" / "full"
+// X10 is ten times Full: every collection and the links ten times as many, the same text lengths.
+enum class SyntheticScale { Small, Full, X10 };
+std::optional<SyntheticScale> parseScale(std::string_view text);  // "small" / "full" / "x10"
 
 struct SyntheticShape {
   int cheat = 0, walk = 0, konsole = 0, own = 0, links = 0;

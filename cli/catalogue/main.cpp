@@ -2,7 +2,7 @@
 //
 //   quillrun-catalogue --data DIR --out FILE [--ini FILE]
 //       builds the catalogue from the text files of DIR (the starter catalogue in data/)
-//   quillrun-catalogue --synthetic small|full --seed N --out FILE [--ini FILE]
+//   quillrun-catalogue --synthetic small|full|x10 --seed N --out FILE [--ini FILE]
 //       builds a generated catalogue of realistic shape; the same seed gives the same content
 //   quillrun-catalogue --check FILE [--ini FILE]
 //       reopens a catalogue and reports every table, its record count, its indexes, a digest of
@@ -37,7 +37,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: quillrun-catalogue --data DIR --out FILE [--ini FILE]\n"
-    "       quillrun-catalogue --synthetic small|full --seed N --out FILE [--ini FILE]\n"
+    "       quillrun-catalogue --synthetic small|full|x10 --seed N --out FILE [--ini FILE]\n"
     "       quillrun-catalogue --check FILE [--ini FILE]\n"
     "The password is taken from QUILLRUN_DB_PASSWORD or from [database] password of the ini file.\n";
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
 
     auto scale = qc::parseScale(opts["--synthetic"]);
-    if (!scale) return usage("--synthetic takes small or full");
+    if (!scale) return usage("--synthetic takes small, full or x10");
     if (!has("--seed")) return usage("--seed N is missing");
     std::uint64_t seed = 0;
     try {

@@ -642,10 +642,23 @@ const TUserFilePageMapManager::TFileMaps& TUserFilePageMapManager::GetMaps(const
     std::vector<uint8_t> buffer(size_t(pds_), 0);
     TPageRecord rec;
     rec.Data = buffer.data();
-    std::unordered_set<int32_t> seen;
+    // Every page may appear once. A large file is checked against one bit per page of the
+    // container: a hash set of its pages made opening a large table cost a node per page.
+    std::unordered_set<int32_t> seenFew;
+    std::vector<uint64_t> seenMany;
+    const bool many = (p + mapCount) * 64 >= int64_t(pageCount);
+    if (many) seenMany.assign(size_t(pageCount) / 64 + 1, 0);
+    auto firstSight = [&](int32_t page) {
+      if (!many) return seenFew.insert(page).second;
+      uint64_t& word = seenMany[size_t(page) / 64];
+      const uint64_t bit = uint64_t(1) << (page % 64);
+      if (word & bit) return false;
+      word |= bit;
+      return true;
+    };
     int32_t page = item.FirstMapPageNo;
     for (int64_t j = 0; j < mapCount; ++j) {
-      if (page < 1 || page >= pageCount || space_.IsMapPage(page) || !seen.insert(page).second)
+      if (page < 1 || page >= pageCount || space_.IsMapPage(page) || !firstSight(page))
         throw EEngineError(kInvalid);
       if (!pages_.ReadPage(rec, page, false, nullptr, -1))
         throw EEngineError("TUserFilePageMapManager.GetMaps - Error on reading map page.");
@@ -653,7 +666,7 @@ const TUserFilePageMapManager::TFileMaps& TUserFilePageMapManager::GetMaps(const
       for (int32_t k = 0; k < mapSlots_ && maps->DataPages.ItemCount() < p; ++k) {
         const int32_t dataPage = static_cast<int32_t>(Get32(buffer.data() + size_t(k) * 4));
         // A damaged map must not make file writes land on the allocation maps.
-        if (dataPage < 1 || dataPage >= pageCount || space_.IsMapPage(dataPage) || !seen.insert(dataPage).second)
+        if (dataPage < 1 || dataPage >= pageCount || space_.IsMapPage(dataPage) || !firstSight(dataPage))
           throw EEngineError(kInvalid);
         maps->DataPages.Append(dataPage);
       }
@@ -728,9 +741,14 @@ bool TUserFilePageMapManager::AppendPages(TDIRItem& item, int32_t count, bool ze
     }
     fresh = maps;
   } else {
-    const TFileMaps& current = GetMaps(item);
-    maps = current.MapPages;
-    data = current.DataPages;
+    // The lists are taken out of the cache rather than copied: copying them made every append
+    // cost as much as the file is long. The entry leaves the cache until the new lists are
+    // written, so a failure on the way finds them again from the store as they were.
+    GetMaps(item);
+    TFileMaps* current = cache_.Find(item.FirstMapPageNo);
+    maps = std::move(current->MapPages);
+    data = std::move(current->DataPages);
+    Forget(item.FirstMapPageNo);
     const int64_t need = (int64_t(data.ItemCount()) + count + mapSlots_ - 1) / mapSlots_;
     rewriteFrom = maps.ItemCount() - 1;
     if (need > maps.ItemCount()) {

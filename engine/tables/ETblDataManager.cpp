@@ -742,14 +742,22 @@ int32_t TEasyDataManager::AppendRecord(const uint8_t* buffer, int32_t currentInd
   ReadSavedOrders();
   EnsureBlobIndex();
   if (blobFieldCount_ > 0 && int64_t(blobGroups_.size()) == n) aaAddBLOBRecord();
-  if (n > 10) EnsureIndexesBuilt();
+  if (n > 10 && !indexesDeferred_) EnsureIndexesBuilt();
   int32_t id = GetRecordID(buffer);
   if (id > header_.LastID) header_.LastID = id;
   ++header_.ChangeCount;
   header_.RecordCount = n + 1;
   QueueRecordWrite(n, buffer);
   int32_t position = -1;
-  InsertIntoIndexes(n, buffer, currentIndex, position);
+  if (indexesDeferred_) {
+    for (auto& ix : indexes_) {
+      ix.Built = false;
+      ix.StoredAt = -1;
+      ix.Order.clear();
+    }
+  } else {
+    InsertIntoIndexes(n, buffer, currentIndex, position);
+  }
   AfterChange();
   return position;
 }

@@ -133,6 +133,10 @@ class TEasyDataManager {
   // While on (the default), every change checks the write-behind log and writes it out when it
   // holds 10,000 entries, a twentieth of the free memory, or an entry older than 1000 ms.
   void SetAutoFlush(bool on) { autoFlush_ = on; }
+  // While on, appends leave the index orders unbuilt instead of inserting into each: a table
+  // filled in bulk has its orders sorted once, when they are next needed (at the latest when the
+  // table closes), instead of a search and an array insert per record.
+  void SetIndexesDeferred(bool on) { indexesDeferred_ = on; }
 
   // One change made of several calls (a record with its BLOB values): the write-behind log is
   // checked when the outermost unit ends, never between its calls, so that no flush commits a
@@ -377,6 +381,7 @@ class TEasyDataManager {
   bool active_ = false;
   bool readOnly_ = false;
   bool autoFlush_ = true;
+  bool indexesDeferred_ = false;
   int unitDepth_ = 0;  // open TChangeUnit scopes
   bool dirty_ = false;  // something in memory differs from the files
   int connections_ = 0;

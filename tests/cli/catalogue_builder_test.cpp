@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 
+#include "cli/catalogue/Synthetic.h"
+#include "engine/platform/PlatformFaults.h"
 #include "engine/storage/ETblFileManage.h"
 #include "engine/tables/ETblDataManager.h"
 
@@ -489,6 +491,42 @@ TEST(CatalogueTarget, AFailedBuildLeavesTheOldFileAndNoTemporaryFile) {
   ASSERT_EQ(runProgram("--data " + kData + " --out " + out).status, 0);
   EXPECT_TRUE(Catalogue(out, kPassword).opened());
   EXPECT_EQ(dir.names(), (std::set<std::string>{"data", "quillrun.edb"}));
+}
+
+// A build whose writes fail partway (the tables flushed by the amount written, the orders sorted
+// at close) raises, leaves the old target as it was and no temporary file behind; a build
+// without a fault afterwards succeeds.
+TEST(CatalogueTarget, AWriteFaultDuringTheBuildLeavesTheOldFile) {
+  TempDir dir;
+  const std::string out = dir.file("quillrun.edb");
+  auto build = [&] {
+    qc::CatalogueWriter w(out, kPassword);
+    qc::writeSynthetic(qc::SyntheticScale::Small, 3, w);
+    w.Commit();
+  };
+  int64_t writes = 0;
+  {
+    platform::TScopedFault count({platform::foWrite, INT64_MAX, platform::TFaultKind::Fail, false, "quillrun.edb"});
+    build();
+    writes = platform::TFaults::Counted();
+  }
+  ASSERT_GT(writes, 10);
+  std::filesystem::remove(out);
+  for (int64_t nth : {int64_t(1), writes / 3, writes * 2 / 3, writes - 1}) {
+    for (platform::TFaultKind kind : {platform::TFaultKind::Fail, platform::TFaultKind::Short}) {
+      std::ofstream(out) << "the old catalogue";
+      {
+        platform::TScopedFault fault({platform::foWrite, nth, kind, false, "quillrun.edb"});
+        EXPECT_ANY_THROW(build()) << "write " << nth;
+      }
+      std::ifstream in(out);
+      std::string content((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(content, "the old catalogue") << "write " << nth;
+      EXPECT_EQ(dir.names(), (std::set<std::string>{"quillrun.edb"})) << "write " << nth;
+    }
+  }
+  build();
+  EXPECT_TRUE(Catalogue(out, kPassword).opened());
 }
 
 }  // namespace

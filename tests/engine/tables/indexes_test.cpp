@@ -183,6 +183,26 @@ TEST_P(IndexTest, PositionsAnsweredInCurrentIndex) {
   EXPECT_EQ(dm->aaDeleteRecord(1, 1), 1);  // "c" stood after "a"
 }
 
+// Appends in bulk with deferred indexes: the orders are sorted once when next used, agree with
+// the reference sort, reach the index file at close, and later changes maintain them again.
+TEST_P(IndexTest, DeferredAppendsSortOnceWhenUsed) {
+  auto dm = Make();
+  std::mt19937 rng(5);
+  dm->ResetStats();  // creating the table built its empty orders
+  dm->SetIndexesDeferred(true);
+  for (int i = 0; i < 300; ++i) Append(*dm, std::string(1, char('a' + rng() % 26)) + std::to_string(rng() % 50), int32_t(rng() % 9));
+  for (int32_t i = 0; i < dm->IndexCount(); ++i) EXPECT_FALSE(dm->IndexBuilt(i));
+  EXPECT_EQ(dm->Stats().IndexBuilds, 0);
+  dm->SetIndexesDeferred(false);
+  EXPECT_EQ(TitlesInOrder(*dm, 1), ReferenceTitles(*dm, false, false));
+  Append(*dm, "m", 1);  // maintained again: the new record finds its place
+  EXPECT_EQ(TitlesInOrder(*dm, 1), ReferenceTitles(*dm, false, false));
+  auto before = dm->IndexOrder(1);
+  dm = Reopen(std::move(dm));
+  EXPECT_EQ(dm->IndexOrder(1), before);
+  EXPECT_EQ(dm->Stats().IndexBuilds, 0);
+}
+
 // A small table changed in a burst keeps only the current index up to date; the others are
 // rebuilt, correctly, when they are next used.
 TEST_P(IndexTest, BurstOnSmallTableMaintainsOnlyCurrentIndex) {
