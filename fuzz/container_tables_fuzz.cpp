@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFiles.h"
 #include "engine/platform/ETblExcept.h"
 #include "engine/storage/ESingleFileSystem.h"
 #include "engine/storage/ETblFileManage.h"
@@ -30,31 +31,12 @@ const char* const kExt[4] = {".dat", ".idx", ".bif", ".bdf"};
 const char kPassword[] = "fuzz";
 
 std::string Scratch() {
-  static const std::string path = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tables_fuzz_XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) abort();
-    return templ + "/t.edb";
-  }();
+  static const std::string path = fuzzfiles::ScratchPath("tables_fuzz", "t.edb");
   return path;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) abort();
-  uint8_t buf[1 << 14];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  return bytes;
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) abort();
-  std::fclose(f);
-}
+std::vector<uint8_t> ReadFile(const std::string& path) { return fuzzfiles::ReadAll(path); }
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) { fuzzfiles::WriteAll(path, bytes); }
 
 std::unique_ptr<TESFSPlainFileSystem> OpenStore() {
   bool readOnly = false;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFiles.h"
 #include "engine/platform/ETblExcept.h"
 #include "engine/storage/ESFSCheck.h"
 #include "engine/storage/ESFSEngine.h"
@@ -35,31 +36,12 @@ constexpr size_t kPartHeader = 280;
 const char kPassword[] = "fuzz";
 
 std::string Scratch() {
-  static const std::string path = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/sealed_fuzz_XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) abort();
-    return templ + "/c.edb";
-  }();
+  static const std::string path = fuzzfiles::ScratchPath("sealed_fuzz", "c.edb");
   return path;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) abort();
-  uint8_t buf[1 << 14];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  return bytes;
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) abort();
-  std::fclose(f);
-}
+std::vector<uint8_t> ReadAll(const std::string& path) { return fuzzfiles::ReadAll(path); }
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) { fuzzfiles::WriteAll(path, bytes); }
 
 std::string Pattern(size_t n, int seed) {
   std::string s(n, '\0');

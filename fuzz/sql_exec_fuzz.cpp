@@ -11,37 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFiles.h"
 #include "cli/sql/SqlShell.h"
 #include "engine/platform/ETblExcept.h"
 
 namespace {
 
 std::string Scratch() {
-  static const std::string path = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/sql_exec_fuzz_XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) abort();
-    return templ + "/q.edb";
-  }();
+  static const std::string path = fuzzfiles::ScratchPath("sql_exec_fuzz", "q.edb");
   return path;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) abort();
-  uint8_t buf[1 << 14];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  return bytes;
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) abort();
-  std::fclose(f);
-}
+std::vector<uint8_t> ReadFile(const std::string& path) { return fuzzfiles::ReadAll(path); }
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) { fuzzfiles::WriteAll(path, bytes); }
 
 const char kSchema[] =
     "CREATE TABLE a (id AUTOINC, x INTEGER, s CHAR(20), d DATE, f FLOAT, m MEMO);\n"
