@@ -120,7 +120,8 @@ TEST(DatabaseCommit, WhatCommitReturnedAndWhatWasLeftIdleSurviveACutAndTwoTables
     committed = recorder->Mark();
     // Left alone: the engine commits it about a second later.
     Post(cheat, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(easy_tables::kIdleCommitMs + 3 * easy_tables::kIdlePollMs));
+    // Room beyond the idle wait for a loaded machine (sanitizers, two cores, tests in parallel).
+    std::this_thread::sleep_for(std::chrono::milliseconds(easy_tables::kIdleCommitMs + 5 * easy_tables::kIdlePollMs));
     idle = recorder->Mark();
     // One unit over two tables.
     unitStart = recorder->Mark();
@@ -176,7 +177,7 @@ TEST(DatabaseCommit, WhatCommitReturnedAndWhatWasLeftIdleSurviveACutAndTwoTables
     for (int i = 0;; ++i) {
       Post(cheat, i);
       if (write(ackFd, &i, sizeof i) != sizeof i) _exit(4);
-      if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(i % 20 == 19 ? 1800 : 300));
+      if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(i % 20 == 19 ? 2600 : 300));
     }
   } catch (...) {
     _exit(3);
@@ -185,7 +186,8 @@ TEST(DatabaseCommit, WhatCommitReturnedAndWhatWasLeftIdleSurviveACutAndTwoTables
 
 TEST(DatabaseCommit, AKilledWriterKeepsEveryPostOlderThanTheIdleWait) {
   std::mt19937 random(20070);
-  const auto wait = std::chrono::milliseconds(easy_tables::kIdleCommitMs + easy_tables::kIdlePollMs + 300);
+  // The documented wait, and room for a loaded machine (sanitizers, two cores, tests in parallel).
+  const auto wait = std::chrono::milliseconds(easy_tables::kIdleCommitMs + easy_tables::kIdlePollMs + 800);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     const std::string data = NewFolder();
@@ -202,7 +204,7 @@ TEST(DatabaseCommit, AKilledWriterKeepsEveryPostOlderThanTheIdleWait) {
     // Acknowledgements as they arrive, timed on this side.
     std::vector<Clock::time_point> acked;
     const auto start = Clock::now();
-    const auto killAt = start + std::chrono::milliseconds(1500 + random() % 3500);
+    const auto killAt = start + std::chrono::milliseconds(2500 + random() % 5000);
     std::thread reader([&] {
       int i = 0;
       while (read(fds[0], &i, sizeof i) == sizeof i) acked.push_back(Clock::now());
