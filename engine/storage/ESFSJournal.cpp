@@ -115,6 +115,29 @@ struct TParsed {
 };
 
 // Reads the journal through an open file. Fills State Cold, Hot, Damaged or Foreign.
+// Opens a journal exclusively for Inspect or Recover. Without one, or when it cannot be opened
+// (a writer holds it, or it does not open), info says so and the answer is null.
+std::unique_ptr<platform::TPlatformFile> OpenJournal(const std::string& journalPath, bool readOnly,
+                                                     const char* purpose, TJournalInfo& info) {
+  if (!platform::FileExists(journalPath)) {
+    info.State = TJournalState::None;
+    info.Message = "no journal";
+    return nullptr;
+  }
+  platform::TOpenOptions options;
+  options.ReadOnly = readOnly;
+  options.Exclusive = true;
+  int error = 0;
+  auto file = platform::TPlatformFile::Open(journalPath, options, &error);
+  if (!file) {
+    info.State = error == EWOULDBLOCK ? TJournalState::Busy : TJournalState::Damaged;
+    info.Message = error == EWOULDBLOCK ? std::string("the journal is in use by a writer")
+                                        : std::string("the journal cannot be ") + purpose + ": " +
+                                              platform::ErrorText(error);
+  }
+  return file;
+}
+
 void Parse(platform::TPlatformFile& file, const std::string& folder, const std::string& owner,
            const std::function<bool(const std::string&)>& memberOk, TParsed& out) {
   TJournalInfo& info = out.Info;
@@ -636,22 +659,8 @@ bool TRollbackJournal::Commit() {
 TJournalInfo TRollbackJournal::Inspect(const std::string& journalPath, const std::string& ownerName,
                                        const std::function<bool(const std::string&)>& memberOk) {
   TParsed parsed;
-  if (!platform::FileExists(journalPath)) {
-    parsed.Info.State = TJournalState::None;
-    parsed.Info.Message = "no journal";
-    return parsed.Info;
-  }
-  platform::TOpenOptions options;
-  options.ReadOnly = true;
-  options.Exclusive = true;
-  int error = 0;
-  auto file = platform::TPlatformFile::Open(journalPath, options, &error);
-  if (!file) {
-    parsed.Info.State = error == EWOULDBLOCK ? TJournalState::Busy : TJournalState::Damaged;
-    parsed.Info.Message = error == EWOULDBLOCK ? "the journal is in use by a writer"
-                                               : "the journal cannot be read: " + platform::ErrorText(error);
-    return parsed.Info;
-  }
+  auto file = OpenJournal(journalPath, /*readOnly=*/true, "read", parsed.Info);
+  if (!file) return parsed.Info;
   Parse(*file, platform::ExtractFilePath(journalPath), ownerName, memberOk, parsed);
   return parsed.Info;
 }
@@ -659,22 +668,8 @@ TJournalInfo TRollbackJournal::Inspect(const std::string& journalPath, const std
 TJournalInfo TRollbackJournal::Recover(const std::string& journalPath, const std::string& ownerName,
                                        const std::function<bool(const std::string&)>& memberOk) {
   TParsed parsed;
-  if (!platform::FileExists(journalPath)) {
-    parsed.Info.State = TJournalState::None;
-    parsed.Info.Message = "no journal";
-    return parsed.Info;
-  }
-  platform::TOpenOptions options;
-  options.Exclusive = true;
-  int error = 0;
-  auto file = platform::TPlatformFile::Open(journalPath, options, &error);
-  if (!file) {
-    parsed.Info.State = error == EWOULDBLOCK ? TJournalState::Busy : TJournalState::Damaged;
-    parsed.Info.Message = error == EWOULDBLOCK ? "the journal is in use by a writer"
-                                               : "the journal cannot be opened for rolling back: " +
-                                                     platform::ErrorText(error);
-    return parsed.Info;
-  }
+  auto file = OpenJournal(journalPath, /*readOnly=*/false, "opened for rolling back", parsed.Info);
+  if (!file) return parsed.Info;
   const std::string folder = platform::ExtractFilePath(journalPath);
   Parse(*file, folder, ownerName, memberOk, parsed);
   TJournalInfo& info = parsed.Info;
@@ -698,6 +693,7 @@ TJournalInfo TRollbackJournal::Recover(const std::string& journalPath, const std
       continue;
     }
     platform::TOpenOptions rw;
+    int error = 0;
     auto member = platform::TPlatformFile::Open(path, rw, &error);
     if (!member) return failed("cannot open " + m.Name + ": " + platform::ErrorText(error));
     for (const auto& r : parsed.Bytes) {
