@@ -47,7 +47,8 @@ namespace {
 
 // Decompresses into out (a vector of bytes or a string), resized to originalSize.
 template <class Buffer>
-bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, Buffer& out);
+bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, Buffer& out,
+                    size_t* consumed = nullptr);
 
 }  // namespace
 
@@ -62,7 +63,7 @@ bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, st
 namespace {
 
 template <class Buffer>
-bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, Buffer& out) {
+bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, Buffer& out, size_t* consumed) {
   CheckCompressionMode(mode);
   if (mode == 0) {
     if (n != originalSize) return false;
@@ -83,8 +84,9 @@ bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, 
   // Without an actual-size answer the stream must fill the buffer exactly: a shorter or longer
   // stream, a bad block or a wrong Adler-32 all fail.
   const libdeflate_result rc =
-      libdeflate_zlib_decompress(decompressor.d, n ? in : reinterpret_cast<const uint8_t*>(""), n,
-                                 originalSize ? reinterpret_cast<uint8_t*>(out.data()) : nullptr, originalSize, nullptr);
+      libdeflate_zlib_decompress_ex(decompressor.d, n ? in : reinterpret_cast<const uint8_t*>(""), n,
+                                    originalSize ? reinterpret_cast<uint8_t*>(out.data()) : nullptr, originalSize,
+                                    consumed, nullptr);
   if (rc != LIBDEFLATE_SUCCESS) {
     out.clear();
     return false;
@@ -93,6 +95,12 @@ bool DecompressInto(int mode, const uint8_t* in, size_t n, size_t originalSize, 
 }
 
 }  // namespace
+
+bool aaDecompressStream(const uint8_t* in, size_t n, size_t originalSize, std::vector<uint8_t>& out,
+                        size_t& consumed) {
+  consumed = 0;
+  return DecompressInto(1, in, n, originalSize, out, &consumed);
+}
 
 bool aaDecompressPrefix(const uint8_t* in, size_t n, size_t want, std::vector<uint8_t>& out) {
   out.assign(want, 0);

@@ -20,6 +20,10 @@ bool aaCompress(int mode, const uint8_t* in, size_t n, std::vector<uint8_t>& out
 bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, std::vector<uint8_t>& out);
 // The same into a text (a memo's or BLOB's value), without a copy through another buffer.
 bool aaDecompress(int mode, const uint8_t* in, size_t n, size_t originalSize, std::string& out);
+// A mode 1 stream at the front of n bytes, decompressed into exactly originalSize bytes; consumed
+// answers the stream's length (bytes after it are not looked at). False on damage or another length.
+bool aaDecompressStream(const uint8_t* in, size_t n, size_t originalSize, std::vector<uint8_t>& out,
+                        size_t& consumed);
 // The first `want` bytes a mode 1 stream decompresses to, from as much of the stream as `in`
 // holds (n bytes, possibly cut short). False when the bytes are damaged or end before `want`.
 bool aaDecompressPrefix(const uint8_t* in, size_t n, size_t want, std::vector<uint8_t>& out);

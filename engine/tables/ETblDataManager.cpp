@@ -3,6 +3,7 @@
 #include "engine/tables/ETblDataManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,8 @@
 #include "engine/storage/ESFSFileCtrl.h"
 #include "engine/storage/ETblCipher.h"
 #include "engine/tables/ETblCompress.h"
+
+#include <zlib.h>
 
 using namespace tblformat;
 
@@ -72,6 +75,22 @@ bool DecodeBlobHeaderNumbers(const uint8_t* h, TBlobHeaderRec& rec) {
   rec.OriginalSize = GetI32(h + 12);
   return h[16] <= TBlobHeaderRec::kCheckWidth - 1 && rec.PartCount >= 0 && rec.PartsOffset >= 0 &&
          rec.OriginalSize >= 0;
+}
+
+// A BLOB index log entry, appended to the ".bif" file after the image's stream by a flush:
+//   magic, payload length L, L payload bytes, CRC-32 of everything before it, end mark.
+// Payload: the record count; how many leading parts of the free list stay, then the count and
+// parts appended to it; the count of changed records, then per record its position and its
+// BLOB headers, each the 32-byte header (parts offset 0) followed by its parts. Signed 32-bit
+// little-endian numbers throughout.
+constexpr uint32_t kBlobLogMagic = 0x4C584942;
+constexpr uint32_t kBlobLogEnd = 0x444E4542;
+constexpr int64_t kBlobLogFrame = 16;  // magic, length, CRC-32, end mark
+
+std::atomic<int64_t> blobLogFoldSize{0};
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  return uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(data), size));
 }
 
 std::string VersionText(double v, const char* format) {
@@ -191,6 +210,11 @@ void TEasyDataManager::FreeTable() {
   std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
   releasedParts_.clear();
+  changedBlobRecs_.clear();
+  freeKept_ = 0;
+  blobStreamEnd_ = 0;
+  blobLogBytes_ = 0;
+  foldBlobLog_ = false;
   log_.clear();
   pendingRecord_.clear();
   logBytes_ = 0;
@@ -466,7 +490,10 @@ void TEasyDataManager::CloseTable() {
     } else {
       try {
         TWriteGroup group(store_);
+        foldBlobLog_ = true;
         FlushBuffers();
+        foldBlobLog_ = false;
+        FoldBlobIndex();
         if (savedIndexChangeCount_ != header_.ChangeCount) SaveIndexes();
         int64_t exact = int64_t(headerSize_) + int64_t(header_.RecordCount) * recordSize_;
         if (dat_->GetSize() != exact) dat_->SetSize(int32_t(exact));
@@ -506,6 +533,7 @@ void TEasyDataManager::SaveInMemoryTable(TAbstractPlainFileSystem* target) {
   Guard g(lock_);
   if (!active_) throw EEngineError("Error in TEasyDataManager.SaveInMemoryTable - table is not opened.");
   FlushBuffers();
+  FoldBlobIndex();
   SaveIndexes();
   std::vector<std::pair<const char*, TAbstractFile*>> files = {{".dat", dat_.get()}, {".idx", idx_.get()}};
   if (blobFieldCount_ > 0) {
@@ -569,6 +597,8 @@ void TEasyDataManager::EmptyTable() {
   std::vector<uint8_t>().swap(blobImage_);
   freeParts_.clear();
   releasedParts_.clear();
+  changedBlobRecs_.clear();
+  freeKept_ = 0;
   totalBlocks_ = 0;
   blobIndexDirty_ = blobFieldCount_ > 0;
   blobIndexPending_ = false;  // the emptied index replaces the one on file
@@ -721,7 +751,7 @@ void TEasyDataManager::FlushBuffers() {
   }
   if (bdf_ && blocks) bdf_->Flush();
   if (blobFieldCount_ > 0 && blobIndexDirty_) {
-    SaveBlobIndex();
+    SaveBlobChanges(foldBlobLog_);
     bif_->Flush();
   }
   WriteHeaders();
@@ -969,6 +999,7 @@ void TEasyDataManager::aaAddBLOBRecord() {
   if (int64_t(blobGroups_.size()) != header_.RecordCount)
     throw EEngineError("TEasyDataManager.aaAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
   AddBlobGroup();
+  NoteBlobChange(int32_t(blobGroups_.size()) - 1);
   blobIndexDirty_ = true;
 }
 
@@ -980,7 +1011,10 @@ void TEasyDataManager::aaDeleteBLOBRecord(int32_t recNo) {
                        std::to_string(recNo) + ".");
   for (auto& v : BlobGroup(size_t(recNo))) ReleaseParts(v);
   DropBlobGroup(blobGroups_[size_t(recNo)]);
-  if (size_t(recNo) + 1 != blobGroups_.size()) blobGroups_[size_t(recNo)] = blobGroups_.back();
+  if (size_t(recNo) + 1 != blobGroups_.size()) {
+    blobGroups_[size_t(recNo)] = blobGroups_.back();
+    NoteBlobChange(recNo);
+  }
   blobGroups_.pop_back();
   blobIndexDirty_ = true;
   dirty_ = true;
@@ -993,7 +1027,10 @@ void TEasyDataManager::AlignBlobGroups() {
     DropBlobGroup(blobGroups_.back());
     blobGroups_.pop_back();
   }
-  while (int64_t(blobGroups_.size()) < header_.RecordCount) AddBlobGroup();
+  while (int64_t(blobGroups_.size()) < header_.RecordCount) {
+    AddBlobGroup();
+    NoteBlobChange(int32_t(blobGroups_.size()) - 1);
+  }
   blobIndexDirty_ = true;
 }
 
@@ -1010,6 +1047,8 @@ void TEasyDataManager::ReleaseParts(TBlobValue& v) {
 void TEasyDataManager::AllocateBlocks(int32_t count, std::vector<TBlobPart>& parts, const char* op) {
   int32_t need = count;
   while (need > 0 && !freeParts_.empty()) {
+    // The back part is taken or cut: the parts before it are what stays of the saved list.
+    freeKept_ = std::min(freeKept_, freeParts_.size() - 1);
     TBlobPart& p = freeParts_.back();
     if (p.BlockCount > need) {
       parts.push_back(TBlobPart{p.FirstBlock, need});
@@ -1034,6 +1073,7 @@ void TEasyDataManager::DeleteBLOBValue(int32_t fieldNo, int32_t recNo) {
   Guard g(lock_);
   if (readOnly_) throw EEngineError("Error in TEasyDataManager.DeleteBLOBValue - table is read only.");
   ReleaseParts(BlobAt(fieldNo, recNo, "DeleteBLOBValue"));
+  NoteBlobChange(recNo);
   blobIndexDirty_ = true;
   dirty_ = true;
 }
@@ -1105,6 +1145,7 @@ void TEasyDataManager::WriteBLOBValue(const std::string& value, int32_t fieldNo,
   v.StoredSize = int32_t(stored.size());
   v.OriginalSize = int32_t(size);
   v.CheckString = check;
+  NoteBlobChange(recNo);
   blobIndexDirty_ = true;
   dirty_ = true;
 }
@@ -1196,6 +1237,10 @@ void TEasyDataManager::PeekBlobIndex() {
   freeBlobSlots_.clear();
   freeParts_.clear();
   releasedParts_.clear();
+  changedBlobRecs_.clear();
+  freeKept_ = 0;
+  blobStreamEnd_ = 0;
+  blobLogBytes_ = 0;
   blobIndexDirty_ = false;
   blobIndexPending_ = true;
 }
@@ -1215,7 +1260,9 @@ void TEasyDataManager::LoadBlobIndex() {
   ReadAt(bif_.get(), 0, file.data(), size, "LoadBlobIndex");
   const int64_t u = StatedBlobImageSize(file.data(), size);
   std::vector<uint8_t> image;
-  if (!aaDecompress(1, file.data() + 4, size_t(size - 4), size_t(u), image)) throw EEngineError(corrupted);
+  size_t streamLength = 0;
+  if (!aaDecompressStream(file.data() + 4, size_t(size - 4), size_t(u), image, streamLength))
+    throw EEngineError(corrupted);
   TBlobFileHeader head;
   if (!head.Decode(image.data())) throw EEngineError(damaged);
   int64_t headersEnd = 0, freeStart = 0;
@@ -1260,6 +1307,22 @@ void TEasyDataManager::LoadBlobIndex() {
   freeBlobSlots_.clear();
   blobGroups_.resize(size_t(head.RecordCount));
   for (int32_t r = 0; r < head.RecordCount; ++r) blobGroups_[size_t(r)] = r;
+  const int64_t streamEnd = 4 + int64_t(streamLength);
+  try {
+    ApplyBlobLog(file.data(), streamEnd, size, blocks);
+  } catch (...) {
+    // Nothing of a damaged index stays in use: the next BLOB use reads and reports it again.
+    std::vector<uint8_t>().swap(blobImage_);
+    blobGroups_.clear();
+    blobValues_.clear();
+    freeBlobSlots_.clear();
+    freeParts_.clear();
+    throw;
+  }
+  blobStreamEnd_ = streamEnd;
+  blobLogBytes_ = size - streamEnd;
+  changedBlobRecs_.clear();
+  freeKept_ = freeParts_.size();
   blobIndexDirty_ = false;
   blobIndexPending_ = false;
 }
@@ -1334,5 +1397,198 @@ void TEasyDataManager::SaveBlobIndex() {
   std::memcpy(file.data() + 4, packed.data(), packed.size());
   WriteAt(bif_.get(), 0, file.data(), int64_t(file.size()), "SaveBlobIndex");
   if (bif_->GetSize() != int32_t(file.size())) bif_->SetSize(int32_t(file.size()));
+  blobStreamEnd_ = int64_t(file.size());
+  blobLogBytes_ = 0;
+  changedBlobRecs_.clear();
+  freeKept_ = freeParts_.size();
   blobIndexDirty_ = false;
 }
+
+std::vector<uint8_t> TEasyDataManager::EncodeBlobLogEntry() {
+  auto& changed = changedBlobRecs_;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  while (!changed.empty() && size_t(changed.back()) >= blobGroups_.size()) changed.pop_back();
+  std::vector<uint8_t> e(8);
+  auto put = [&](int32_t v) {
+    const size_t at = e.size();
+    e.resize(at + 4);
+    PutI32(e.data() + at, v);
+  };
+  auto putPart = [&](const TBlobPart& p) {
+    put(p.FirstBlock);
+    put(p.BlockCount);
+  };
+  put(int32_t(blobGroups_.size()));
+  put(int32_t(freeKept_));
+  put(int32_t(freeParts_.size() - freeKept_ + releasedParts_.size()));
+  for (size_t k = freeKept_; k < freeParts_.size(); ++k) putPart(freeParts_[k]);
+  for (const TBlobPart& p : releasedParts_) putPart(p);
+  put(int32_t(changed.size()));
+  for (int32_t recNo : changed) {
+    put(recNo);
+    for (const TBlobValue& v : BlobGroup(size_t(recNo))) {
+      TBlobHeaderRec rec;
+      const bool stored = v.StoredSize > 0;
+      if (stored) {
+        rec.PartCount = int32_t(v.Parts.size());
+        rec.StoredSize = v.StoredSize;
+        rec.OriginalSize = v.OriginalSize;
+        rec.CheckString = v.CheckString;
+      }
+      const size_t at = e.size();
+      e.resize(at + TBlobHeaderRec::kEncodedLength);
+      rec.Encode(e.data() + at);
+      if (stored)
+        for (const TBlobPart& p : v.Parts) putPart(p);
+    }
+  }
+  PutI32(e.data(), int32_t(kBlobLogMagic));
+  PutI32(e.data() + 4, int32_t(e.size() - 8));
+  put(int32_t(Crc32(e.data(), e.size())));
+  put(int32_t(kBlobLogEnd));
+  return e;
+}
+
+void TEasyDataManager::ApplyBlobLog(const uint8_t* file, int64_t from, int64_t size, int64_t blocks) {
+  const std::string damaged = BlobIndexDamage();
+  struct TChanged {
+    int32_t RecNo = 0;
+    std::vector<TBlobValue> Values;
+  };
+  int64_t at = from;
+  while (at < size) {
+    // The whole entry is read and checked before any of it is applied.
+    const uint8_t* e = file + at;
+    if (size - at < kBlobLogFrame || uint32_t(GetI32(e)) != kBlobLogMagic) throw EEngineError(damaged);
+    const int64_t length = int64_t(uint32_t(GetI32(e + 4)));
+    if (length > size - at - kBlobLogFrame || uint32_t(GetI32(e + 8 + length)) != Crc32(e, size_t(8 + length)) ||
+        uint32_t(GetI32(e + 12 + length)) != kBlobLogEnd)
+      throw EEngineError(damaged);
+    const uint8_t* p = e + 8;
+    const uint8_t* const end = p + length;
+    auto get = [&]() {
+      if (end - p < 4) throw EEngineError(damaged);
+      const int32_t v = GetI32(p);
+      p += 4;
+      return v;
+    };
+    auto getPart = [&]() {
+      TBlobPart part;
+      part.FirstBlock = get();
+      part.BlockCount = get();
+      if (part.FirstBlock < 0 || part.BlockCount <= 0 || int64_t(part.FirstBlock) + part.BlockCount > blocks)
+        throw EEngineError(damaged);
+      return part;
+    };
+    const int32_t count = get();
+    const int32_t kept = get();
+    const int32_t added = get();
+    if (count < 0 || kept < 0 || size_t(kept) > freeParts_.size() || added < 0 ||
+        int64_t(added) * TBlobPart::kEncodedLength > end - p)
+      throw EEngineError(damaged);
+    std::vector<TBlobPart> addedParts;
+    for (int32_t k = 0; k < added; ++k) addedParts.push_back(getPart());
+    const int32_t changedCount = get();
+    if (changedCount < 0 || changedCount > count) throw EEngineError(damaged);
+    std::vector<TChanged> changed;
+    for (int32_t c = 0; c < changedCount; ++c) {
+      TChanged ch;
+      ch.RecNo = get();
+      if (ch.RecNo < 0 || ch.RecNo >= count || (!changed.empty() && ch.RecNo <= changed.back().RecNo))
+        throw EEngineError(damaged);
+      ch.Values.resize(size_t(blobFieldCount_));
+      for (TBlobValue& v : ch.Values) {
+        if (end - p < TBlobHeaderRec::kEncodedLength) throw EEngineError(damaged);
+        TBlobHeaderRec rec;
+        if (!DecodeBlobHeaderNumbers(p, rec) || !rec.Decode(p) ||
+            int64_t(rec.PartCount) * TBlobPart::kEncodedLength > end - p - TBlobHeaderRec::kEncodedLength)
+          throw EEngineError(damaged);
+        p += TBlobHeaderRec::kEncodedLength;
+        int64_t covered = 0;
+        for (int32_t k = 0; k < rec.PartCount; ++k) {
+          v.Parts.push_back(getPart());
+          covered += int64_t(v.Parts.back().BlockCount) * blockSize_;
+        }
+        if (rec.PartCount == 0 || rec.StoredSize <= 0) {
+          v = TBlobValue{};
+          continue;
+        }
+        if (rec.StoredSize > covered) throw EEngineError(damaged);
+        v.StoredSize = rec.StoredSize;
+        v.OriginalSize = rec.OriginalSize;
+        v.CheckString = std::move(rec.CheckString);
+      }
+      changed.push_back(std::move(ch));
+    }
+    if (p != end) throw EEngineError(damaged);
+
+    while (blobGroups_.size() > size_t(count)) {
+      DropBlobGroup(blobGroups_.back());
+      blobGroups_.pop_back();
+    }
+    while (blobGroups_.size() < size_t(count)) AddBlobGroup();
+    for (TChanged& ch : changed) {
+      int32_t& entry = blobGroups_[size_t(ch.RecNo)];
+      DropBlobGroup(entry);
+      const int32_t slot = NewBlobSlot();
+      for (int32_t b = 0; b < blobFieldCount_; ++b) blobValues_[size_t(slot)][b] = std::move(ch.Values[size_t(b)]);
+      entry = -1 - slot;
+    }
+    freeParts_.resize(size_t(kept));
+    freeParts_.insert(freeParts_.end(), addedParts.begin(), addedParts.end());
+    at += kBlobLogFrame + length;
+  }
+}
+
+void TEasyDataManager::SaveBlobChanges(bool fold) {
+  EnsureBlobIndex();
+  if (fold || blobGroups_.empty() || blobStreamEnd_ <= 0 || bif_->GetSize() != blobStreamEnd_ + blobLogBytes_) {
+    SaveBlobIndex();
+    return;
+  }
+  const std::vector<uint8_t> entry = EncodeBlobLogEntry();
+  // The log is folded into a new image once it outgrows a quarter of the image's stream: the
+  // cost of a full save is spread over at least that many bytes of changes.
+  const int64_t set = blobLogFoldSize.load(std::memory_order_relaxed);
+  const int64_t limit = set > 0 ? set : std::max<int64_t>(64 * 1024, (blobStreamEnd_ - 4) / 4);
+  if (blobLogBytes_ + int64_t(entry.size()) > limit) {
+    SaveBlobIndex();
+    return;
+  }
+  WriteAt(bif_.get(), blobStreamEnd_ + blobLogBytes_, entry.data(), int64_t(entry.size()), "SaveBlobIndex");
+  blobLogBytes_ += int64_t(entry.size());
+  // The entry frees the blocks released since the last one; they are reused only after it.
+  freeParts_.insert(freeParts_.end(), releasedParts_.begin(), releasedParts_.end());
+  releasedParts_.clear();
+  changedBlobRecs_.clear();
+  freeKept_ = freeParts_.size();
+  blobIndexDirty_ = false;
+}
+
+bool TEasyDataManager::BlobLogOnFile() {
+  const int64_t size = bif_->GetSize();
+  if (size < 4 + kBlobLogFrame) return false;
+  uint8_t tail[4];
+  ReadAt(bif_.get(), size - 4, tail, 4, "LoadBlobIndex");
+  return uint32_t(GetI32(tail)) == kBlobLogEnd;
+}
+
+void TEasyDataManager::FoldBlobIndex() {
+  if (!active_ || readOnly_ || blobFieldCount_ == 0) return;
+  if (blobIndexPending_) {
+    if (!BlobLogOnFile()) return;
+    try {
+      EnsureBlobIndex();
+    } catch (const EEngineError&) {
+      return;  // a damaged index is reported where it is used; nothing is written over it
+    }
+  }
+  if (blobLogBytes_ == 0 || int64_t(blobGroups_.size()) != header_.RecordCount) return;
+  TWriteGroup group(store_);
+  SaveBlobIndex();
+  bif_->Flush();
+  group.Commit();
+}
+
+void TEasyDataManager::SetBlobLogFoldSize(int64_t bytes) { blobLogFoldSize.store(bytes, std::memory_order_relaxed); }

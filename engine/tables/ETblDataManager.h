@@ -137,6 +137,10 @@ class TEasyDataManager {
   // filled in bulk has its orders sorted once, when they are next needed (at the latest when the
   // table closes), instead of a search and an array insert per record.
   void SetIndexesDeferred(bool on) { indexesDeferred_ = on; }
+  // The size beyond which the BLOB index log after the image is folded into a new image
+  // (0: the default, the larger of 64 KiB and a quarter of the image's stream). Process-wide;
+  // tests set a small one to see folds.
+  static void SetBlobLogFoldSize(int64_t bytes);
 
   // One change made of several calls (a record with its BLOB values): the write-behind log is
   // checked when the outermost unit ends, never between its calls, so that no flush commits a
@@ -347,6 +351,21 @@ class TEasyDataManager {
   void CheckBlobHead(const tblformat::TBlobFileHeader& head, int64_t u, int64_t& headersEnd,
                      int64_t& freeStart) const;
   void SaveBlobIndex();
+  // The BLOB index part of a flush: a log entry appended after the image for the headers and
+  // free parts changed since the last save or entry, or the whole image again (SaveBlobIndex)
+  // when the log has grown past its share, when there are no records, or when fold is set.
+  void SaveBlobChanges(bool fold);
+  // Encodes the log entry of the changes noted since the last save or entry.
+  std::vector<uint8_t> EncodeBlobLogEntry();
+  // Applies the log entries of file[from, size) to the index just taken from the image; raises
+  // the damage error (changing nothing) when they are not whole, sound entries.
+  void ApplyBlobLog(const uint8_t* file, int64_t from, int64_t size, int64_t blocks);
+  // Whether the ".bif" file ends the way a log entry ends (read without loading the index).
+  bool BlobLogOnFile();
+  // Writes the index as one image when a log follows it: a closed or copied table is left with
+  // the plain format.
+  void FoldBlobIndex();
+  void NoteBlobChange(int32_t recNo) { changedBlobRecs_.push_back(recNo); }
   void AllocateBlocks(int32_t count, std::vector<tblformat::TBlobPart>& parts, const char* op);
   void ReleaseParts(TBlobValue& v);
   TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op);
@@ -412,6 +431,16 @@ class TEasyDataManager {
   std::vector<tblformat::TBlobPart> releasedParts_;
   bool blobIndexDirty_ = false;
   bool blobIndexPending_ = false;  // the BLOB index is on file, not read yet (see PeekBlobIndex)
+  // The ".bif" file as last written or read: the image stream ends at blobStreamEnd_ (4 + its
+  // compressed length; 0 while not known), blobLogBytes_ of log entries follow it.
+  int64_t blobStreamEnd_ = 0;
+  int64_t blobLogBytes_ = 0;
+  // Since the last save or log entry: record positions whose headers changed (unsorted, may
+  // repeat or lie beyond the current count), and how many leading parts of freeParts_ stayed
+  // as they were (allocations take from the back).
+  std::vector<int32_t> changedBlobRecs_;
+  size_t freeKept_ = 0;
+  bool foldBlobLog_ = false;  // set by CloseTable: its flush writes the whole image
 
   // cache and log
   TaaRecordsArray cache_;

@@ -2,10 +2,18 @@
 // read and checked on the first use of any BLOB, and a record's headers are decoded only when
 // that record is first used. These tests change a reopened table before
 // any value is read, so that moves, frees and saves meet headers that are not decoded yet, and
-// damage single headers inside an otherwise sound index image.
+// damage single headers inside an otherwise sound index image. A commit between a save and the
+// next close appends a log entry to the index file; the log tests compare what a reopen makes of
+// such a file with the index a close folds, and damage the log.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+
+#include "engine/platform/PlatformFaults.h"
 
 #include "engine/ETblExcept.h"
 #include "engine/tables/ETblCompress.h"
@@ -193,6 +201,202 @@ TEST_P(BlobIndexTest, DamagedHeaderFailsTheFirstBlobUse) {
     EXPECT_EQ(Value(*dm, 1, i), Note(i));
     EXPECT_EQ(Value(*dm, 2, i), Pic(i));
   }
+}
+
+// Between a save and the close a commit appends a log entry after the image's stream. The files
+// of a folder store hold exactly what was committed, so they are copied from the disk while the
+// table is open; these tests reopen such copies.
+class BlobLogTest : public testing::Test {
+ protected:
+  StoreHandle store_{"folder"};
+  ~BlobLogTest() override { TEasyDataManager::SetBlobLogFoldSize(0); }
+  std::unique_ptr<TEasyDataManager> Open() { return OpenTableT(store_.Store); }
+
+  using Files = std::map<std::string, std::vector<uint8_t>>;
+  Files Committed() const {
+    Files files;
+    for (const char* ext : {".dat", ".idx", ".bif", ".bdf"}) {
+      std::ifstream in(store_.Name + "t" + ext, std::ios::binary);
+      files[ext].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  }
+  void Restore(const Files& files) const {
+    for (const auto& [ext, bytes] : files) store_.WriteFile("t" + ext, bytes);
+  }
+  // Bytes of the index file after its image's stream (the log).
+  static size_t LogBytes(const std::vector<uint8_t>& bif) {
+    std::vector<uint8_t> image;
+    size_t used = 0;
+    EXPECT_TRUE(aaDecompressStream(bif.data() + 4, bif.size() - 4, size_t(GetI32(bif.data())), image, used));
+    return bif.size() - 4 - used;
+  }
+  // Title and both BLOB values of every record, in record order.
+  using Rows = std::vector<std::array<std::string, 3>>;
+  static Rows Contents(TEasyDataManager& dm) {
+    Rows rows;
+    for (int r = 0; r < dm.RecordCount(); ++r) {
+      std::string note, pic;
+      dm.ReadBLOBValue(note, 1, r);
+      dm.ReadBLOBValue(pic, 2, r);
+      rows.push_back({GetString(dm, Read(dm, r), 0), note, pic});
+    }
+    return rows;
+  }
+  std::unique_ptr<TEasyDataManager> Create() {
+    auto dm = std::make_unique<TEasyDataManager>(store_.Store, "t");
+    dm->CreateTable({{"titel", ftString, 20, false}, {"note", ftMemo, 0, false}, {"pic", ftBlob, 0, false}}, {}, {});
+    EXPECT_EQ(dm->OpenTable(OpenParams()), 0);
+    dm->SetAutoFlush(false);
+    return dm;
+  }
+  static void Insert(TEasyDataManager& dm, const std::string& title, const std::string& note, const std::string& pic) {
+    dm.aaAddBLOBRecord();
+    AppendTitle(dm, title);
+    if (!note.empty()) dm.WriteBLOBValue(note, 1, dm.RecordCount() - 1);
+    if (!pic.empty()) dm.WriteBLOBValue(pic, 2, dm.RecordCount() - 1);
+  }
+  // Commits of every kind of change, each its own flush: inserts, a value made larger (more
+  // blocks) and one smaller, a value emptied, deletes that move the last record into the gap, a
+  // delete of the last record, and inserts that take freed blocks again.
+  static void Workload(TEasyDataManager& dm, int rounds) {
+    int tag = 0;
+    for (int round = 0; round < rounds; ++round) {
+      for (int i = 0; i < 6; ++i, ++tag) {
+        Insert(dm, "r" + std::to_string(tag), "note " + std::to_string(tag) + std::string(size_t(tag % 5) * 300, 'n'),
+               tag % 3 == 0 ? std::string(700 + tag, char('a' + tag % 26)) : "");
+        dm.FlushBuffers();
+      }
+      const int n = dm.RecordCount();
+      dm.WriteBLOBValue("larger " + std::string(2500, 'L'), 1, n / 2);
+      dm.FlushBuffers();
+      dm.WriteBLOBValue("smaller", 1, n / 3);
+      dm.FlushBuffers();
+      dm.WriteBLOBValue("", 2, 0);
+      dm.FlushBuffers();
+      dm.aaDeleteRecord(1);
+      dm.FlushBuffers();
+      dm.aaDeleteRecord(dm.RecordCount() - 1);
+      dm.FlushBuffers();
+      dm.aaDeleteRecord(0);
+      dm.FlushBuffers();
+    }
+  }
+};
+
+TEST_F(BlobLogTest, LoggedCommitsReopenAsTheFoldedIndex) {
+  // The default fold size never folds this workload between its commits; 700 bytes folds it
+  // many times, so the last commits sit in a log after a folded image.
+  std::vector<size_t> logSizes;
+  for (int64_t foldSize : {0, 700}) {
+    SCOPED_TRACE(foldSize);
+    TEasyDataManager::SetBlobLogFoldSize(foldSize);
+    auto dm = Create();
+    Workload(*dm, 4);
+    // A commit right after a fold starts a new log.
+    dm->WriteBLOBValue("after the workload", 1, 1);
+    dm->FlushBuffers();
+    const Files logged = Committed();
+    logSizes.push_back(LogBytes(logged.at(".bif")));
+    ASSERT_GT(logSizes.back(), 0u);
+    const Rows rows = Contents(*dm);
+    const std::vector<TBlobPart> freeParts = dm->FreeParts();
+    ASSERT_FALSE(freeParts.empty());
+    dm->CloseTable();
+    // The close leaves the plain format: the image's stream and nothing after it.
+    const std::vector<uint8_t> folded = store_.ReadFile("t.bif");
+    EXPECT_EQ(LogBytes(folded), 0u);
+    dm = Open();
+    EXPECT_EQ(Contents(*dm), rows);
+    EXPECT_EQ(dm->FreeParts(), freeParts);
+    dm->CloseTable();
+
+    // The files as they were committed before the close read back the same, and their close
+    // folds them into the very same index file.
+    Restore(logged);
+    dm = Open();
+    EXPECT_EQ(dm->FreeParts(), freeParts);
+    EXPECT_EQ(Contents(*dm), rows);
+    dm->CloseTable();
+    EXPECT_EQ(store_.ReadFile("t.bif"), folded);
+    // Closed without a BLOB used, a logged index is folded all the same.
+    Restore(logged);
+    Open()->CloseTable();
+    EXPECT_EQ(store_.ReadFile("t.bif"), folded);
+    TEasyDataManager(store_.Store, "t").DeleteTable();
+  }
+  EXPECT_LT(logSizes[1], logSizes[0]);  // the small fold size did fold
+}
+
+TEST_F(BlobLogTest, DamagedLogIsReportedAndNeverApplied) {
+  auto dm = Create();
+  Workload(*dm, 1);
+  const Files logged = Committed();
+  const std::vector<uint8_t>& bif = logged.at(".bif");
+  const size_t log = LogBytes(bif);
+  ASSERT_GT(log, 64u);
+  dm->CloseTable();
+  const size_t logStart = bif.size() - log;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"last entry torn", [](auto& b) { b.resize(b.size() - 5); }},
+      {"last entry cut to its head", [&](auto& b) { b.resize(b.size() - 20); }},
+      {"a byte of the first entry changed", [&](auto& b) { b[logStart + 12] ^= 0x40; }},
+      {"a byte of the last entry changed", [&](auto& b) { b[b.size() - 9] ^= 1; }},
+      {"bytes after the last entry", [](auto& b) { b.insert(b.end(), {1, 2, 3, 4, 5, 6, 7, 8}); }},
+      {"first entry's magic", [&](auto& b) { b[logStart] ^= 0xFF; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files damaged = logged;
+    c.damage(damaged[".bif"]);
+    Restore(damaged);
+    // Opening may read the index already (the log changed the record count); else the first
+    // BLOB use does. Either reports the damage, and every later use again.
+    TEasyDataManager m(store_.Store, "t");
+    std::string error = "<no error>";
+    try {
+      if (m.OpenTable({}) == 0) {
+        std::string v;
+        m.ReadBLOBValue(v, 1, 0);
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "Table is corrupted - blob headers are damaged. TableName = t");
+    if (m.Active()) {
+      EXPECT_THROW(m.BLOBSize(1, 0), EEngineError);
+      m.CloseTable();
+    }
+    EXPECT_EQ(store_.ReadFile("t.bif"), damaged[".bif"]);  // nothing is written over it
+  }
+}
+
+TEST_F(BlobLogTest, FailedAppendLeavesTheLastCommit) {
+  auto dm = Create();
+  Workload(*dm, 1);
+  const Rows before = Contents(*dm);
+  Insert(*dm, "lost", "lost note", "");
+  {
+    platform::TFaultPlan plan;
+    plan.Ops = platform::foWrite | platform::foResize;
+    plan.Persistent = true;
+    plan.PathContains = "t.bif";
+    platform::TScopedFault fault(plan);
+    std::string error = "<no error>";
+    try {
+      dm->FlushBuffers();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error, "<no error>");
+    dm.reset();  // dropped as by a crash: its close fails too
+  }
+  dm = Open();
+  EXPECT_EQ(Contents(*dm), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BlobIndexTest, testing::Values("folder", "container", "memory"));

@@ -1,6 +1,6 @@
 // Power cuts at thousands of points of a workload: inserts with memos, edits, deletes, memo
-// rewrites, index changes, table creation and changes spanning two tables, in the container and
-// in the folder store. For each cut point and seed the crash simulator makes the disk image; the
+// rewrites (BLOB index log entries and folds of the log), index changes, table creation and
+// changes spanning two tables, in the container and in the folder store. For each cut point and seed the crash simulator makes the disk image; the
 // reopened catalogue must pass the container check and the table checks and hold exactly a
 // committed state: every unit acknowledged before the cut, nothing of one not yet begun.
 //
@@ -159,9 +159,9 @@ void RunWorkload(TAbstractPlainFileSystem* store, platform::TCrashRecorder& reco
       SetInt(*items, rec, 2, it->second.N);
       items->UpdateRecord(rec.data(), n);
       items->FlushBuffers();
-    } else if (kind == 3) {  // memo rewrite
+    } else if (kind == 3) {  // memo rewrite, now and then to an empty memo
       auto it = std::next(model.begin(), r.Below(uint32_t(model.size())));
-      it->second.Memo = MemoText(r, 1000 + step);
+      it->second.Memo = r.Below(4) == 0 ? std::string() : MemoText(r, 1000 + step);
       items->WriteBLOBValue(it->second.Memo, 1, recNoOf(*items, it->first));
       items->FlushBuffers();
     } else if (kind == 4) {  // delete
@@ -238,7 +238,11 @@ Figures Campaign(const std::string& kind, int64_t trials) {
       store = TPFSManager::Instance().GetPFSHandle(containerPath, "", false, ro, pfsESFS);
     }
     recorder = std::make_unique<platform::TCrashRecorder>(data);
+    // Commits append to the BLOB index log; a small fold size makes some of them write the
+    // whole index again, so that cuts meet both.
+    TEasyDataManager::SetBlobLogFoldSize(600);
     RunWorkload(store, *recorder, w);
+    TEasyDataManager::SetBlobLogFoldSize(0);
     if (container) TPFSManager::Instance().CloseStore(containerPath, false);
     recorder->Stop();
   }
