@@ -215,6 +215,7 @@ void TEasyDataManager::FreeTable() {
   blobStreamEnd_ = 0;
   blobLogBytes_ = 0;
   foldBlobLog_ = false;
+  writtenHeaders_.clear();
   log_.clear();
   pendingRecord_.clear();
   logBytes_ = 0;
@@ -311,7 +312,16 @@ void TEasyDataManager::WriteHeaders() {
     rec.Required = fields_[i].Required ? 1 : 0;
     rec.Encode(buf.data() + TTableHeader::EncodedLength(old) + i * size_t(fhLen), old);
   }
-  WriteAt(dat_.get(), 0, buf.data(), int64_t(buf.size()), "SaveTableHeaders");
+  // A flush changes a few numbers of the header and, as a rule, no field header: only the bytes
+  // from the first to the last that differ from the ones written before are written again, so
+  // that the pages of unchanged field headers are neither rewritten nor journaled.
+  size_t first = 0, end = buf.size();
+  if (writtenHeaders_.size() == buf.size()) {
+    while (first < end && buf[first] == writtenHeaders_[first]) ++first;
+    while (end > first && buf[end - 1] == writtenHeaders_[end - 1]) --end;
+  }
+  if (first < end) WriteAt(dat_.get(), int64_t(first), buf.data() + first, int64_t(end - first), "SaveTableHeaders");
+  writtenHeaders_ = std::move(buf);
 }
 
 void TEasyDataManager::SaveTableHeaders() {

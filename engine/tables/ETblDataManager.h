@@ -441,6 +441,8 @@ class TEasyDataManager {
   std::vector<int32_t> changedBlobRecs_;
   size_t freeKept_ = 0;
   bool foldBlobLog_ = false;  // set by CloseTable: its flush writes the whole image
+  // The header and field headers as this manager last wrote them (empty: not written yet).
+  std::vector<uint8_t> writtenHeaders_;
 
   // cache and log
   TaaRecordsArray cache_;
