@@ -875,16 +875,36 @@ void TEasyDataset::RebuildVisible() {
     }
     const int count = static_cast<int>(masterKey.size());
     const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
+    // A key over every field of the index is one probe record for all comparisons.
+    std::vector<uint8_t> probe, rec(static_cast<size_t>(t->RecordSize()));
+    if (count == h.FieldCount()) {
+      probe.resize(rec.size());
+      t->InitRecordBuffer(probe.data());
+      for (int k = 0; k < count; ++k) {
+        const int32_t f = h.FieldNumbers[static_cast<size_t>(k)];
+        if (f < 0) {
+          t->SetRecordID(probe.data(), static_cast<int32_t>(masterKey[static_cast<size_t>(k)].AsInt64()));
+        } else {
+          WriteValue(*t, f, masterKey[static_cast<size_t>(k)], probe.data());
+        }
+      }
+    }
+    const int index = cursor_->CurrentIndex;
+    auto compare = [&](int32_t r) {
+      if (probe.empty()) return CompareRecordToKey(r, key, count);
+      t->ReadRecord(r, rec.data());
+      return t->CompareKeys(index, rec.data(), probe.data());
+    };
     size_t lo = 0, hi = order.size();
     while (lo < hi) {
       const size_t mid = lo + (hi - lo) / 2;
-      if (CompareRecordToKey(order[mid], key, count) < 0) lo = mid + 1; else hi = mid;
+      if (compare(order[mid]) < 0) lo = mid + 1; else hi = mid;
     }
     size_t end = lo;
     hi = order.size();
     while (end < hi) {
       const size_t mid = end + (hi - end) / 2;
-      if (CompareRecordToKey(order[mid], key, count) <= 0) end = mid + 1; else hi = mid;
+      if (compare(order[mid]) <= 0) end = mid + 1; else hi = mid;
     }
     masterRun = true;
     runStart = lo;

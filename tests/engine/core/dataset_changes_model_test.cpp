@@ -47,6 +47,7 @@ class DatasetChangesModelTest : public ::testing::Test {
     games.FieldDefs().Add("Score", ftInteger);
     games.IndexDefs().Add("bytitle", "Titel", 0);  // titles repeat: runs of equal keys
     games.IndexDefs().Add("bysys", "Sys;Titel", 0);
+    games.IndexDefs().Add("onsys", "Sys", 0);
     games.CreateTable();
     TZovuDevir systems;
     systems.SetDatabaseName("modeldb");
@@ -124,7 +125,7 @@ TEST_F(DatasetChangesModelTest, RandomChangesKeepOrdersViewsPositionsAndLocate) 
   TDataSource systemSource(&systems);
 
   std::map<int, Row> model;
-  TZovuDevir byTitle, filtered, detail;
+  TZovuDevir byTitle, filtered, detail, detailBySys;
   Attach(byTitle, "games");
   byTitle.SetIndexName("bytitle");
   byTitle.Open();
@@ -138,6 +139,11 @@ TEST_F(DatasetChangesModelTest, RandomChangesKeepOrdersViewsPositionsAndLocate) 
   detail.SetMasterSource(&systemSource);
   detail.SetMasterFields("Code");
   detail.Open();
+  Attach(detailBySys, "games");
+  detailBySys.SetIndexName("onsys");
+  detailBySys.SetMasterSource(&systemSource);
+  detailBySys.SetMasterFields("Code");
+  detailBySys.Open();
   for (int i = 0; i < 40; ++i) {
     const Row r = randomRow();
     byTitle.Append();
@@ -174,32 +180,43 @@ TEST_F(DatasetChangesModelTest, RandomChangesKeepOrdersViewsPositionsAndLocate) 
     std::vector<int> ids;
     for (const auto& [id, r] : model) {
       if (view == 1 && r.score < 50) continue;
-      if (view == 2 && r.sys != masterCode()) continue;
+      if (view >= 2 && r.sys != masterCode()) continue;
       ids.push_back(id);
     }
     return ids;
   };
-  TZovuDevir* views[] = {&byTitle, &filtered, &detail};
+  // The views: by title; by title with a filter; two details of the master's code, one on an
+  // index of the link and the title, one on the link alone.
+  TZovuDevir* views[] = {&byTitle, &filtered, &detail, &detailBySys};
+  constexpr int kViews = 4;
+  auto freshOf = [&](int v) {
+    return v == 0 ? Fresh("bytitle", "") : v == 1 ? Fresh("bytitle", "Score >= 50")
+                                         : Fresh(v == 2 ? "bysys" : "onsys", "", &systemSource);
+  };
+  auto sysLess = [&](int a, int b) { return model.at(a).sys.value_or(INT32_MIN) < model.at(b).sys.value_or(INT32_MIN); };
+  auto lessOf = [&](int v) {
+    return v == 2 ? std::function<bool(int, int)>(sysTitleLess)
+                  : v == 3 ? std::function<bool(int, int)>(sysLess) : std::function<bool(int, int)>(titleLess);
+  };
 
   // Every view against the model and against the order a fresh dataset builds; the index orders
   // through fresh unfiltered datasets; Locate by identifier on each view, twice over (the second
   // pass answers from the identifier map kept since the last change).
   auto check = [&](int changed) {
-    const std::vector<int> fresh[] = {Fresh("bytitle", ""), Fresh("bytitle", "Score >= 50"),
-                                      Fresh("bysys", "", &systemSource)};
+    const std::vector<int> fresh[] = {freshOf(0), freshOf(1), freshOf(2), freshOf(3)};
     // The changed view first: reading the others cannot rebuild it.
-    for (int v : {changed, (changed + 1) % 3, (changed + 2) % 3}) {
+    for (int k = 0; k < kViews; ++k) {
+      const int v = (changed + k) % kViews;
       SCOPED_TRACE("view " + std::to_string(v));
       const std::vector<int> got = Ids(*views[v]);
-      ASSERT_TRUE(sameRows(got, expected(v), v == 2 ? std::function<bool(int, int)>(sysTitleLess)
-                                                    : std::function<bool(int, int)>(titleLess)));
+      ASSERT_TRUE(sameRows(got, expected(v), lessOf(v)));
       ASSERT_EQ(got, fresh[v]);
       ASSERT_EQ(views[v]->RecordCount(), static_cast<int>(got.size()));
     }
     ASSERT_TRUE(sameRows(Fresh("bysys", ""), expected(0), sysTitleLess));
     std::vector<int> byId = Fresh("@id", "");
     ASSERT_EQ(byId, expected(0));
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < kViews; ++v) {
       for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < 6; ++k) {
           const int id = 1 + pick(model.empty() ? 1 : model.rbegin()->first + 2);
@@ -217,8 +234,7 @@ TEST_F(DatasetChangesModelTest, RandomChangesKeepOrdersViewsPositionsAndLocate) 
 
   // After a post the posted record is current, at its place in the view, where it is visible.
   auto expectCurrent = [&](int v, int id) {
-    const std::vector<int> list = v == 0 ? Fresh("bytitle", "") : v == 1 ? Fresh("bytitle", "Score >= 50")
-                                                                        : Fresh("bysys", "", &systemSource);
+    const std::vector<int> list = freshOf(v);
     const auto at = std::find(list.begin(), list.end(), id);
     if (at == list.end()) return;
     EXPECT_EQ(views[v]->FieldByName("id")->AsInteger(), id);
@@ -228,14 +244,14 @@ TEST_F(DatasetChangesModelTest, RandomChangesKeepOrdersViewsPositionsAndLocate) 
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     if (step % 17 == 0) systems.SetRecNo(1 + pick(5));  // the detail follows another master row
-    const int v = pick(3);
+    const int v = pick(kViews);
     TZovuDevir& ds = *views[v];
     const int op = pick(20);
     const int count = ds.RecordCount();
     if (op < 8 || count == 0) {
       Row r = randomRow();
       ds.Append();
-      if (v == 2) r.sys = masterCode();  // a new detail row takes the master's key
+      if (v >= 2) r.sys = masterCode();  // a new detail row takes the master's key
       Write(ds, r);
       ds.Post();
       const int id = ds.LastAutoInc();  // the new record is current only where it is visible
