@@ -1119,9 +1119,13 @@ size_t TEasyDataset::VisibleSlot(int32_t rec, int32_t indexPos) {
   // The list is part of the index's order in that order: an entry at the same place as in the
   // order (every record before it visible) is the answer at once.
   const size_t at = static_cast<size_t>(indexPos);
-  if (at < visible.size() && visible[at] == rec) return at;
+  if (indexPos >= 0 && at < visible.size() && visible[at] == rec) return at;
   const int index = c.CurrentIndex;
   const std::vector<int32_t>& order = t->IndexOrder(index);
+  // The same for a record not in the list: when the entry before it is the order's entry before
+  // it, every record before it in the order is visible, and it goes right after them.
+  if (indexPos == 0 || (indexPos > 0 && at <= visible.size() && at < order.size() && visible[at - 1] == order[at - 1]))
+    return at;
   std::vector<uint8_t> key(static_cast<size_t>(t->RecordSize())), other(key.size());
   t->ReadRecord(rec, key.data());
   auto compare = [&](int32_t r) {
