@@ -204,9 +204,10 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   virtual void SelectIndexOnOpen() {}
   virtual std::string MasterCondition() { return {}; }
   // The master's key values for the leading fields of the current index, when the master
-  // condition is active and every one of them is a non-NULL whole number held by a whole-number
-  // field of the detail (or its identifier): the detail's rows are then one run of the current
-  // index, exactly the rows the condition selects. False otherwise (the condition is evaluated).
+  // condition is active and every one of them is a whole number (or NULL) held by a whole-number
+  // field of the detail (or a whole number for its identifier): the detail's rows are then one
+  // run of the current index, exactly the rows the condition selects. False otherwise (the
+  // condition is evaluated).
   virtual bool MasterKeyValues(std::vector<TVariant>& /*values*/) { return false; }
   void DoOnNewRecord() override;
   virtual void CopyMasterKeys() {}

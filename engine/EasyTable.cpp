@@ -225,8 +225,13 @@ bool TZovuDevir::MasterKeyValues(std::vector<TVariant>& values) {
   for (size_t i = 0; i < masters.size(); ++i) {
     const int32_t f = h.FieldNumbers[i];
     const int type = f < 0 ? ftAutoInc : t->Field(f).Type;
-    if (!IsIntegerType(static_cast<TFieldType>(type)) || !IsIntegerType(masters[i]->DataType()) || masters[i]->IsNull())
-      return false;
+    if (!IsIntegerType(static_cast<TFieldType>(type)) || !IsIntegerType(masters[i]->DataType())) return false;
+    if (masters[i]->IsNull()) {
+      // NULL selects the rows whose field is NULL, which sort first; the identifier is never NULL.
+      if (f < 0) return false;
+      values.push_back(TVariant::Null());
+      continue;
+    }
     const int64_t v = masters[i]->AsLargeInt();
     // Values the detail's field holds as they are; anything else is left to the condition.
     int64_t low = INT32_MIN, high = INT32_MAX;
