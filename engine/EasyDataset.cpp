@@ -1675,18 +1675,37 @@ void TEasyDataset::InternalDelete() {
   t->aaDeleteRecord(rec, c.CurrentIndex);
   if (idMapKept) {
     auto& map = c.IdMap;
+    bool kept = true;  // every entry the change touches was found
     auto drop = [&](std::pair<uint32_t, int32_t> entry) {
       auto it = std::lower_bound(map.begin(), map.end(), entry);
-      if (it != map.end() && *it == entry) map.erase(it);
+      if (it != map.end() && *it == entry) {
+        map.erase(it);
+      } else {
+        kept = false;
+      }
     };
     drop({deletedId, rec});
-    if (rec != last) {
-      drop({lastId, last});
-      const std::pair<uint32_t, int32_t> moved(lastId, rec);
-      map.insert(std::lower_bound(map.begin(), map.end(), moved), moved);
+    if (kept && rec != last) {
+      // The moved record keeps its identifier: its entry keeps its place and takes the new position.
+      auto it = std::lower_bound(map.begin(), map.end(), std::pair<uint32_t, int32_t>(lastId, last));
+      if (it != map.end() && it->first == lastId && it->second == last) {
+        it->second = rec;
+        if ((it != map.begin() && *(it - 1) > *it) || (it + 1 != map.end() && *it > *(it + 1))) {
+          // Equal identifiers out of order now: put the entry back in its sorted place.
+          const std::pair<uint32_t, int32_t> moved = *it;
+          map.erase(it);
+          map.insert(std::lower_bound(map.begin(), map.end(), moved), moved);
+        }
+      } else {
+        kept = false;
+      }
     }
     c.IdMapChange = t->ChangeCount();
     c.IdMapCount = t->RecordCount();
+    if (!kept) {
+      c.IdMap.clear();
+      c.IdMapTable = nullptr;
+    }
   } else {
     c.IdMap.clear();
     c.IdMapTable = nullptr;
