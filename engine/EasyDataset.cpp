@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 
 #include "engine/EasyStoreAccess.h"
@@ -601,14 +602,14 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
   }
   int best = -1;
   if (!cursor_->PositionsBuilt && candidates.size() <= 4 && cursor_->PositionScans++ == 0) {
-    // A few candidates right after a change: the first of them in the visible list, found by one
-    // pass that stops there, rather than a position map of every record made after each change
-    // (a second search before the next change makes the map).
-    const std::vector<int32_t>& visible = cursor_->Visible;
-    for (size_t i = 0; i < visible.size(); ++i)
-      for (int32_t rec : candidates)
-        if (visible[i] == rec) return static_cast<int>(i);
-    return -1;
+    // A few candidates right after a change: each found in the visible list by binary search in
+    // the current order, rather than a position map of every record made after each change (a
+    // second search before the next change makes the map).
+    for (int32_t rec : candidates) {
+      const int pos = VisibleFind(rec);
+      if (pos >= 0 && (best < 0 || pos < best)) best = pos;
+    }
+    return best;
   }
   const std::vector<int>& positions = cursor_->Positions();
   for (int32_t rec : candidates) {
@@ -855,8 +856,60 @@ void TEasyDataset::RebuildVisible() {
   TSearchBits bits;
   bool restricted = false;
   TSearchTableSource source(*t);
+  // With Filtered and an OnFilterRecord handler, the handler decides last, on each record.
+  const bool handler = Filtered() && static_cast<bool>(OnFilterRecord);
   const std::string master = MasterCondition();
-  if (!master.empty()) {
+  // A master key of whole numbers on the leading fields of the current index: the detail's rows
+  // are the run of that key in the index's order, found by binary search.
+  std::vector<TVariant> masterKey;
+  bool masterRun = false;
+  size_t runStart = 0, runEnd = 0;
+  if (!master.empty() && !sqlCondition_ && !handler && cursor_->CurrentIndex >= 0 &&
+      cursor_->CurrentIndex < t->IndexCount() && MasterKeyValues(masterKey)) {
+    const tblformat::TIndexHeader& h = t->IndexDef(cursor_->CurrentIndex);
+    TRecordBuffer key;
+    key.Values.assign(static_cast<size_t>(cursor_->StoredFields + 1), TVariant::Null());
+    for (size_t k = 0; k < masterKey.size(); ++k) {
+      const int32_t f = h.FieldNumbers[k];
+      key.Values[static_cast<size_t>(f < 0 ? cursor_->StoredFields : f)] = masterKey[k];
+    }
+    const int count = static_cast<int>(masterKey.size());
+    const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
+    // A key over every field of the index is one probe record for all comparisons.
+    std::vector<uint8_t> probe, rec(static_cast<size_t>(t->RecordSize()));
+    if (count == h.FieldCount()) {
+      probe.resize(rec.size());
+      t->InitRecordBuffer(probe.data());
+      for (int k = 0; k < count; ++k) {
+        const int32_t f = h.FieldNumbers[static_cast<size_t>(k)];
+        if (f < 0) {
+          t->SetRecordID(probe.data(), static_cast<int32_t>(masterKey[static_cast<size_t>(k)].AsInt64()));
+        } else {
+          WriteValue(*t, f, masterKey[static_cast<size_t>(k)], probe.data());
+        }
+      }
+    }
+    const int index = cursor_->CurrentIndex;
+    auto compare = [&](int32_t r) {
+      if (probe.empty()) return CompareRecordToKey(r, key, count);
+      t->ReadRecord(r, rec.data());
+      return t->CompareKeys(index, rec.data(), probe.data());
+    };
+    size_t lo = 0, hi = order.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (compare(order[mid]) < 0) lo = mid + 1; else hi = mid;
+    }
+    size_t end = lo;
+    hi = order.size();
+    while (end < hi) {
+      const size_t mid = end + (hi - end) / 2;
+      if (compare(order[mid]) <= 0) end = mid + 1; else hi = mid;
+    }
+    masterRun = true;
+    runStart = lo;
+    runEnd = end;
+  } else if (!master.empty()) {
     // The master's key selects exactly its value: never a prefix.
     TSearchParser parser(source, foNoPartialCompare);
     parser.Parse(master);
@@ -890,8 +943,6 @@ void TEasyDataset::RebuildVisible() {
       }
     }
   }
-  // With Filtered and an OnFilterRecord handler, the handler decides last, on each record.
-  const bool handler = Filtered() && static_cast<bool>(OnFilterRecord);
   TRecordBuffer candidate;
   auto take = [&](int32_t rec) {
     if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) return;
@@ -911,7 +962,7 @@ void TEasyDataset::RebuildVisible() {
   // taken directly, in the index's order when there is one, instead of passing every record.
   std::vector<int32_t> few;
   bool direct = false;
-  if (restricted) {
+  if (restricted && !masterRun) {
     // The selected positions (bytes of 1), found by memchr, until there are too many.
     const size_t limit = std::min(bits.size(), static_cast<size_t>(n));
     const uint8_t* base = bits.data();
@@ -927,7 +978,15 @@ void TEasyDataset::RebuildVisible() {
       }
     }
   }
-  if (direct) {
+  if (masterRun) {
+    // The run in the index's order, less what Filter drops.
+    const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
+    for (size_t i = runStart; i < runEnd; ++i) {
+      const int32_t rec = order[i];
+      if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) continue;
+      cursor_->Visible.push_back(rec);
+    }
+  } else if (direct) {
     if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
       std::vector<std::pair<int32_t, int32_t>> placed;  // position in the index, record
       placed.reserve(few.size());
@@ -993,31 +1052,155 @@ void TEasyDataset::RebuildVisible() {
   cursor_->PositionScans = 0;
   cursor_->PositionsFor = n;
   cursor_->Cursor = -1;
-  if (keepId >= 0) {
-    bool samePlace = false;
-    if (keep >= 0 && keep < t->RecordCount()) {
-      t->ReadRecord(keep, buf.data());
-      samePlace = t->GetRecordID(buf.data()) == keepId;
-    }
-    if (samePlace) {
-      auto it = std::find(cursor_->Visible.begin(), cursor_->Visible.end(), keep);
-      if (it != cursor_->Visible.end()) cursor_->Cursor = static_cast<int>(it - cursor_->Visible.begin());
-    } else {
-      for (size_t i = 0; i < cursor_->Visible.size(); ++i) {
-        t->ReadRecord(cursor_->Visible[i], buf.data());
-        if (t->GetRecordID(buf.data()) == keepId) {
-          cursor_->Cursor = static_cast<int>(i);
-          break;
-        }
-      }
-    }
-  }
+  if (keepId >= 0) cursor_->Cursor = VisibleFindId(keep, keepId);
   cursor_->LastChange = t->ChangeCount();
 }
 
 // Rebuilds when another dataset changed the table since the list was made.
 static void Synchronize(TEasyDataset& ds, TEasyTableCursor* c) {
   if (c && c->Table && c->Table->ChangeCount() != c->LastChange) ds.RebuildVisible();
+}
+
+// ---- the visible records list kept in place ----
+
+bool TEasyDataset::VisibleInPlace() {
+  if (!cursor_ || cursor_->Suspended > 0 || !cursor_->Table) return false;
+  // Row limits count from the top, a handler decides on records one at a time, and a query's
+  // row condition and named order belong to its statement: those lists are rebuilt.
+  if (sqlCondition_ || firstRow_ > 1 || rowLimit_ >= 0 || !currentIndexName_.empty()) return false;
+  if (Filtered() && OnFilterRecord) return false;
+  return cursor_->LastChange == cursor_->Table->ChangeCount();
+}
+
+bool TEasyDataset::RecordPasses(int32_t rec) {
+  TEasyDataManager* t = cursor_->Table;
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  t->ReadRecord(rec, image.data());
+  TSearchTableSource source(*t);
+  const TSearchTableRecord record(*t, image.data(), rec);
+  const std::string master = MasterCondition();
+  if (!master.empty()) {
+    TSearchParser parser(source, foNoPartialCompare);
+    parser.Parse(master);
+    if (!parser.Matches(record)) return false;
+  }
+  std::string filter = Filter();
+  while (!filter.empty() && static_cast<unsigned char>(filter.back()) <= ' ') filter.pop_back();
+  if (Filtered() && filter.find_first_not_of(" \t\r\n") != std::string::npos) {
+    TSearchParser parser(source, FilterOptions());
+    parser.Parse(filter);
+    if (!parser.Matches(record)) return false;
+  }
+  if (cursor_->RangeActive && cursor_->CurrentIndex >= 0) {
+    const int all = t->IndexDef(cursor_->CurrentIndex).FieldCount();
+    const auto& start = cursor_->RangeStart;
+    const auto& end = cursor_->RangeEnd;
+    const int startCount = start.Values.Values.empty() ? 0 : (start.FieldCount > 0 ? start.FieldCount : all);
+    const int endCount = end.Values.Values.empty() ? 0 : (end.FieldCount > 0 ? end.FieldCount : all);
+    if (startCount > 0) {
+      const int c = CompareRecordToKey(rec, start.Values, startCount);
+      if (c < 0 || (c == 0 && start.Exclusive)) return false;
+    }
+    if (endCount > 0) {
+      const int c = CompareRecordToKey(rec, end.Values, endCount);
+      if (c > 0 || (c == 0 && end.Exclusive)) return false;
+    }
+  }
+  return true;
+}
+
+size_t TEasyDataset::VisibleSlot(int32_t rec, int32_t indexPos) {
+  auto& c = *cursor_;
+  TEasyDataManager* t = c.Table;
+  const std::vector<int32_t>& visible = c.Visible;
+  // The physical order: record positions ascending.
+  if (c.CurrentIndex < 0 || c.CurrentIndex >= t->IndexCount())
+    return static_cast<size_t>(std::lower_bound(visible.begin(), visible.end(), rec) - visible.begin());
+  // The list is part of the index's order in that order: an entry at the same place as in the
+  // order (every record before it visible) is the answer at once.
+  const size_t at = static_cast<size_t>(indexPos);
+  if (indexPos >= 0 && at < visible.size() && visible[at] == rec) return at;
+  const int index = c.CurrentIndex;
+  const std::vector<int32_t>& order = t->IndexOrder(index);
+  // The same for a record not in the list: when the entry before it is the order's entry before
+  // it, every record before it in the order is visible, and it goes right after them.
+  if (indexPos == 0 || (indexPos > 0 && at <= visible.size() && at < order.size() && visible[at - 1] == order[at - 1]))
+    return at;
+  std::vector<uint8_t> key(static_cast<size_t>(t->RecordSize())), other(key.size());
+  t->ReadRecord(rec, key.data());
+  auto compare = [&](int32_t r) {
+    t->ReadRecord(r, other.data());
+    return t->CompareKeys(index, other.data(), key.data());
+  };
+  size_t lo = 0, hi = visible.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (compare(visible[mid]) < 0) lo = mid + 1; else hi = mid;
+  }
+  size_t end = lo;
+  hi = visible.size();
+  while (end < hi) {
+    const size_t mid = end + (hi - end) / 2;
+    if (compare(visible[mid]) <= 0) end = mid + 1; else hi = mid;
+  }
+  if (lo == end || indexPos < 0) return lo;
+  // Records with equal keys stand as the order has them: their places in the order's run of
+  // equal keys around indexPos decide.
+  std::unordered_map<int32_t, int64_t> placeOf;
+  for (int64_t p = indexPos; p >= 0 && (p == indexPos || compare(order[static_cast<size_t>(p)]) == 0); --p)
+    placeOf[order[static_cast<size_t>(p)]] = p;
+  for (size_t p = at + 1; p < order.size() && compare(order[p]) == 0; ++p) placeOf[order[p]] = static_cast<int64_t>(p);
+  size_t slot = lo;
+  while (slot < end) {
+    auto it = placeOf.find(visible[slot]);
+    if (it != placeOf.end() && it->second >= indexPos) break;
+    ++slot;
+  }
+  return slot;
+}
+
+int TEasyDataset::VisibleFind(int32_t rec) {
+  auto& c = *cursor_;
+  TEasyDataManager* t = c.Table;
+  if (rec < 0 || rec >= t->RecordCount() || c.Visible.empty()) return -1;
+  if (c.PositionsBuilt && c.PositionsFor == t->RecordCount())
+    return static_cast<size_t>(rec) < c.PositionOf.size() ? c.PositionOf[static_cast<size_t>(rec)] : -1;
+  int32_t indexPos = -1;
+  if (c.CurrentIndex >= 0 && c.CurrentIndex < t->IndexCount()) {
+    indexPos = t->FindRecordInIndex(c.CurrentIndex, rec);
+    if (indexPos < 0) return -1;
+  }
+  const size_t slot = VisibleSlot(rec, indexPos);
+  return slot < c.Visible.size() && c.Visible[slot] == rec ? static_cast<int>(slot) : -1;
+}
+
+int TEasyDataset::VisibleFindId(int32_t rec, int32_t id) {
+  auto& c = *cursor_;
+  TEasyDataManager* t = c.Table;
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  if (rec >= 0 && rec < t->RecordCount()) {
+    t->ReadRecord(rec, image.data());
+    if (t->GetRecordID(image.data()) == id) return VisibleFind(rec);
+  }
+  // The record moved (another dataset deleted one): found by its identifier.
+  for (int32_t i = 0; i < t->IndexCount(); ++i) {
+    const tblformat::TIndexHeader& h = t->IndexDef(i);
+    if (h.FieldNumbers.size() != 1 || h.FieldNumbers[0] >= 0) continue;
+    t->InitRecordBuffer(image.data());
+    t->SetRecordID(image.data(), id);
+    std::vector<int32_t> candidates;
+    t->GetMatchedRecordsArrayInIndex(i, icoEqual, image.data(), false, false, &candidates);
+    for (int32_t r : candidates) {
+      t->ReadRecord(r, image.data());
+      if (t->GetRecordID(image.data()) == id) return VisibleFind(r);
+    }
+    return -1;
+  }
+  for (size_t i = 0; i < c.Visible.size(); ++i) {
+    t->ReadRecord(c.Visible[i], image.data());
+    if (t->GetRecordID(image.data()) == id) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void TEasyDataset::FilterChanged() {
@@ -1150,26 +1333,10 @@ TGetResult TEasyDataset::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool do
   if (n == 0) return grEOF;
   if (buffer.HasBookmark) {
     // Re-find the cursor from the record in the buffer: first where it was, else by identifier.
-    bool found = c.Cursor >= 0 && c.Cursor < n && c.Visible[static_cast<size_t>(c.Cursor)] == buffer.RecordPosition;
+    const bool found = c.Cursor >= 0 && c.Cursor < n && c.Visible[static_cast<size_t>(c.Cursor)] == buffer.RecordPosition;
     if (!found) {
-      TEasyDataManager* t = c.Table;
-      std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
-      for (int i = 0; i < n && !found; ++i) {
-        const int32_t rec = c.Visible[static_cast<size_t>(i)];
-        if (rec != buffer.RecordPosition) continue;
-        t->ReadRecord(rec, image.data());
-        if (t->GetRecordID(image.data()) == buffer.Bookmark) {
-          c.Cursor = i;
-          found = true;
-        }
-      }
-      for (int i = 0; i < n && !found; ++i) {
-        t->ReadRecord(c.Visible[static_cast<size_t>(i)], image.data());
-        if (t->GetRecordID(image.data()) == buffer.Bookmark) {
-          c.Cursor = i;
-          found = true;
-        }
-      }
+      const int at = VisibleFindId(buffer.RecordPosition, static_cast<int32_t>(buffer.Bookmark));
+      if (at >= 0) c.Cursor = at;
     }
   }
   switch (mode) {
@@ -1400,13 +1567,24 @@ void TEasyDataset::InternalPost() {
                              ".\r\nUnique index name = " + Quoted(t->Header().IDFieldName) + ".");
     }
   }
+  // The list entry of an edited record leaves its place and comes back where the new key puts it.
+  auto& c = *cursor_;
+  const bool inPlace = VisibleInPlace();
+  int oldSlot = -1;
+  if (inPlace && !inserting) {
+    const bool atCursor = c.Cursor >= 0 && c.Cursor < static_cast<int>(c.Visible.size()) &&
+                          c.Visible[static_cast<size_t>(c.Cursor)] == recNo;
+    oldSlot = atCursor ? c.Cursor : VisibleFind(recNo);
+  }
+  const bool idMapKept = c.IdMapTable == t && c.IdMapChange == t->ChangeCount() && c.IdMapCount == t->RecordCount();
   // The record and its BLOB values are one change: no flush falls between them.
   TEasyDataManager::TChangeUnit unit(*t);
+  int32_t position;
   if (inserting) {
-    t->AppendRecord(image.data(), cursor_->CurrentIndex);
+    position = t->AppendRecord(image.data(), cursor_->CurrentIndex);
     recNo = t->RecordCount() - 1;
   } else {
-    t->UpdateRecord(image.data(), recNo, cursor_->CurrentIndex);
+    position = t->UpdateRecord(image.data(), recNo, cursor_->CurrentIndex);
   }
   for (int32_t i = 0; i < cursor_->StoredFields; ++i) {
     if (!cursor_->BlobDirty[static_cast<size_t>(i)]) continue;
@@ -1418,15 +1596,46 @@ void TEasyDataset::InternalPost() {
   cursor_->BlobCache.clear();
   cursor_->BlobCacheRecord = -1;
 
+  // The identifier map follows the change: a new record joins it, an edit keeps its identifier
+  // (one given a new identifier drops the map).
+  if (idMapKept && (inserting || !explicitId)) {
+    if (inserting) {
+      const std::pair<uint32_t, int32_t> entry(static_cast<uint32_t>(id), recNo);
+      c.IdMap.insert(std::lower_bound(c.IdMap.begin(), c.IdMap.end(), entry), entry);
+    }
+    c.IdMapChange = t->ChangeCount();
+    c.IdMapCount = t->RecordCount();
+  } else {
+    c.IdMap.clear();
+    c.IdMapTable = nullptr;
+  }
+
   if (allowIdWrite_ && inserting) {
     // The copy operations only append, to a table nobody else uses: the record joins the end of
     // the list instead of a rebuild per record (the list is rebuilt when the copy is done).
-    auto& c = *cursor_;
     c.Positions();  // made from the list as it was, then kept up to date
     c.Visible.push_back(recNo);
     if (c.PositionOf.size() <= static_cast<size_t>(recNo)) c.PositionOf.resize(static_cast<size_t>(recNo) + 1, -1);
     c.PositionOf[static_cast<size_t>(recNo)] = static_cast<int>(c.Visible.size()) - 1;
     c.Cursor = static_cast<int>(c.Visible.size()) - 1;
+    c.LastChange = t->ChangeCount();
+    return;
+  }
+
+  if (inPlace && (position >= 0 || c.CurrentIndex < 0 || c.CurrentIndex >= t->IndexCount())) {
+    // The list is patched: the posted record at its place in the current order when it passes
+    // the conditions; the cursor on it (or nowhere when it is not visible).
+    if (oldSlot >= 0) c.Visible.erase(c.Visible.begin() + oldSlot);
+    c.Cursor = -1;
+    if (RecordPasses(recNo)) {
+      const size_t slot = VisibleSlot(recNo, position);
+      c.Visible.insert(c.Visible.begin() + static_cast<std::ptrdiff_t>(slot), recNo);
+      c.Cursor = static_cast<int>(slot);
+    }
+    c.PositionOf.clear();
+    c.PositionsBuilt = false;
+    c.PositionScans = 0;
+    c.PositionsFor = t->RecordCount();
     c.LastChange = t->ChangeCount();
     return;
   }
@@ -1452,10 +1661,77 @@ void TEasyDataset::InternalDelete() {
   if (c.Cursor < 0 || c.Cursor >= static_cast<int>(c.Visible.size()))
     throw EEngineError("Error in TEasyDataSet.InternalDelete - no records in table.");
   const int at = c.Cursor;
-  t->aaDeleteRecord(c.Visible[static_cast<size_t>(at)], c.CurrentIndex);
-  c.KeepCursor = false;
-  RebuildVisible();
-  c.KeepCursor = true;
+  const int32_t rec = c.Visible[static_cast<size_t>(at)];
+  const int32_t last = t->RecordCount() - 1;
+  // The last record moves into the freed position: its list entry is renumbered where it stands.
+  const bool inPlace = VisibleInPlace();
+  const int lastSlot = inPlace && rec != last ? VisibleFind(last) : -1;
+  const bool idMapKept = c.IdMapTable == t && c.IdMapChange == t->ChangeCount() && c.IdMapCount == t->RecordCount();
+  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
+  t->ReadRecord(rec, image.data());
+  const uint32_t deletedId = static_cast<uint32_t>(t->GetRecordID(image.data()));
+  t->ReadRecord(last, image.data());
+  const uint32_t lastId = static_cast<uint32_t>(t->GetRecordID(image.data()));
+  t->aaDeleteRecord(rec, c.CurrentIndex);
+  if (idMapKept) {
+    auto& map = c.IdMap;
+    bool kept = true;  // every entry the change touches was found
+    auto drop = [&](std::pair<uint32_t, int32_t> entry) {
+      auto it = std::lower_bound(map.begin(), map.end(), entry);
+      if (it != map.end() && *it == entry) {
+        map.erase(it);
+      } else {
+        kept = false;
+      }
+    };
+    drop({deletedId, rec});
+    if (kept && rec != last) {
+      // The moved record keeps its identifier: its entry keeps its place and takes the new position.
+      auto it = std::lower_bound(map.begin(), map.end(), std::pair<uint32_t, int32_t>(lastId, last));
+      if (it != map.end() && it->first == lastId && it->second == last) {
+        it->second = rec;
+        if ((it != map.begin() && *(it - 1) > *it) || (it + 1 != map.end() && *it > *(it + 1))) {
+          // Equal identifiers out of order now: put the entry back in its sorted place.
+          const std::pair<uint32_t, int32_t> moved = *it;
+          map.erase(it);
+          map.insert(std::lower_bound(map.begin(), map.end(), moved), moved);
+        }
+      } else {
+        kept = false;
+      }
+    }
+    c.IdMapChange = t->ChangeCount();
+    c.IdMapCount = t->RecordCount();
+    if (!kept) {
+      c.IdMap.clear();
+      c.IdMapTable = nullptr;
+    }
+  } else {
+    c.IdMap.clear();
+    c.IdMapTable = nullptr;
+  }
+  if (inPlace) {
+    c.Visible.erase(c.Visible.begin() + at);
+    if (lastSlot >= 0) {
+      const size_t slot = static_cast<size_t>(lastSlot > at ? lastSlot - 1 : lastSlot);
+      if (c.CurrentIndex >= 0 && c.CurrentIndex < t->IndexCount()) {
+        c.Visible[slot] = rec;  // the index renumbers its entry in place too
+      } else {
+        // The physical order: the moved record takes its new position's place.
+        c.Visible.erase(c.Visible.begin() + static_cast<std::ptrdiff_t>(slot));
+        c.Visible.insert(std::lower_bound(c.Visible.begin(), c.Visible.end(), rec), rec);
+      }
+    }
+    c.PositionOf.clear();
+    c.PositionsBuilt = false;
+    c.PositionScans = 0;
+    c.PositionsFor = t->RecordCount();
+    c.LastChange = t->ChangeCount();
+  } else {
+    c.KeepCursor = false;
+    RebuildVisible();
+    c.KeepCursor = true;
+  }
   const int n = static_cast<int>(c.Visible.size());
   c.Cursor = n == 0 ? -1 : std::min(at, n - 1);
 }
@@ -1487,14 +1763,7 @@ void TEasyDataset::InternalSetToRecord(const TRecordBuffer& buffer) {
     t->ReadRecord(buffer.RecordPosition, image.data());
     if (t->GetRecordID(image.data()) == buffer.Bookmark) return;
   }
-  for (int i = 0; i < n; ++i) {
-    t->ReadRecord(c.Visible[static_cast<size_t>(i)], image.data());
-    if (t->GetRecordID(image.data()) == buffer.Bookmark) {
-      c.Cursor = i;
-      return;
-    }
-  }
-  c.Cursor = -1;
+  c.Cursor = VisibleFindId(buffer.RecordPosition, static_cast<int32_t>(buffer.Bookmark));
 }
 
 int TEasyDataset::GetRecordCount() {

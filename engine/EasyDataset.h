@@ -203,6 +203,12 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   // when no master applies) and the key values a new detail record receives.
   virtual void SelectIndexOnOpen() {}
   virtual std::string MasterCondition() { return {}; }
+  // The master's key values for the leading fields of the current index, when the master
+  // condition is active and every one of them is a whole number (or NULL) held by a whole-number
+  // field of the detail (or a whole number for its identifier): the detail's rows are then one
+  // run of the current index, exactly the rows the condition selects. False otherwise (the
+  // condition is evaluated).
+  virtual bool MasterKeyValues(std::vector<TVariant>& /*values*/) { return false; }
   void DoOnNewRecord() override;
   virtual void CopyMasterKeys() {}
   // The settings CreateTable gives a new table.
@@ -264,6 +270,17 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   void StartKey(int buffer, bool clear);
   // Sign of (record's key - key buffer's key) over the first count fields of the current index.
   int CompareRecordToKey(int32_t recNo, const TRecordBuffer& key, int count);
+  // The visible records list kept in place by this dataset's own posts and deletes: whether it
+  // can be (no row limits, no record handler, no SQL row condition), whether one record passes
+  // the master condition, Filter and range, where a record stands in the list (-1: not there;
+  // binary search in the current index's order) and where a record at position indexPos of that
+  // order stands or would stand.
+  bool VisibleInPlace();
+  bool RecordPasses(int32_t rec);
+  int VisibleFind(int32_t rec);
+  size_t VisibleSlot(int32_t rec, int32_t indexPos);
+  // The visible position of the record with identifier id, last seen at record position rec.
+  int VisibleFindId(int32_t rec, int32_t id);
   std::unique_ptr<TEasyTableCursor> cursor_;
   std::vector<TEasySession*> opSessions_;  // sessions entered by the running operations
   bool effectiveReadOnly_ = false;

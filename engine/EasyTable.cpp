@@ -3,6 +3,8 @@
 #include "engine/EasyTable.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "engine/tables/ETblDataManager.h"
 
@@ -212,6 +214,35 @@ std::string TZovuDevir::MasterCondition() {
     text += ")";
   }
   return text;
+}
+
+bool TZovuDevir::MasterKeyValues(std::vector<TVariant>& values) {
+  values.clear();
+  if (MasterCondition().empty()) return false;
+  TEasyDataManager* t = Table();
+  const std::vector<TField*>& masters = masterLink_.Fields();
+  const tblformat::TIndexHeader& h = t->IndexDef(CurrentIndex());
+  for (size_t i = 0; i < masters.size(); ++i) {
+    const int32_t f = h.FieldNumbers[i];
+    const int type = f < 0 ? ftAutoInc : t->Field(f).Type;
+    if (!IsIntegerType(static_cast<TFieldType>(type)) || !IsIntegerType(masters[i]->DataType())) return false;
+    if (masters[i]->IsNull()) {
+      // NULL selects the rows whose field is NULL, which sort first; the identifier is never NULL.
+      if (f < 0) return false;
+      values.push_back(TVariant::Null());
+      continue;
+    }
+    const int64_t v = masters[i]->AsLargeInt();
+    // Values the detail's field holds as they are; anything else is left to the condition.
+    int64_t low = INT32_MIN, high = INT32_MAX;
+    if (f < 0) low = 0;
+    if (type == ftSmallint) low = INT16_MIN, high = INT16_MAX;
+    if (type == ftWord) low = 0, high = UINT16_MAX;
+    if (type == ftLargeint) low = INT64_MIN, high = INT64_MAX;
+    if (v < low || v > high) return false;
+    values.push_back(TVariant(v));
+  }
+  return true;
 }
 
 void TZovuDevir::CopyMasterKeys() {

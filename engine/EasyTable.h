@@ -67,6 +67,7 @@ class TZovuDevir : public TEasyDataset {
   void MasterDisabled();
   void SelectIndexOnOpen() override;
   std::string MasterCondition() override;
+  bool MasterKeyValues(std::vector<TVariant>& values) override;
   void CopyMasterKeys() override;
   TEasyCreateSettings CreateSettings() const override;
   void CurrentIndexDropped() override {
