@@ -316,11 +316,16 @@ void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
   // memory permitting: with single-record pages, walking a large table in an index's order read
   // nearly every record from the file on its own, and with pages of hundreds of records reading
   // a few records in an index's order loaded most of the table.
+  // The cache serves reads by position (a grid, an index-order walk, look-ups); walks in stored
+  // order read runs of records past it (TRecordRun), so it is bounded: the container's page cache
+  // below already holds the table's recent pages, and a record cache the size of the table only
+  // held the same bytes twice.
   if (params.CacheEnabled && fits()) {
     records = std::clamp<int32_t>(4096 / std::max<int32_t>(recordSize_, 1), 1, perPage);
     // A quarter more than the table holds now, for the records it gains while open.
     const int64_t covered = int64_t(header_.RecordCount) + int64_t(header_.RecordCount) / 4;
-    pages = int32_t(std::max<int64_t>(50, (covered + records - 1) / records));
+    const int64_t bound = std::max<int64_t>(50, kRecordCacheBytes / (int64_t(records) * std::max<int32_t>(recordSize_, 1)));
+    pages = int32_t(std::min(bound, std::max<int64_t>(50, (covered + records - 1) / records)));
   }
   cache_.Configure(pages, records, recordSize_,
                    [this](int32_t first, int32_t count, uint8_t* out) { LoadRecordsFromFile(first, count, out); });
@@ -655,6 +660,16 @@ void TEasyDataManager::ReadRecord(int32_t recNo, uint8_t* buffer) {
   if (recNo < 0 || recNo >= header_.RecordCount)
     throw EEngineError("Error in TEasyDataManager.ReadRecord - invalid record number " + std::to_string(recNo) + ".");
   cache_.GetRecord(recNo, header_.RecordCount, buffer);
+}
+
+void TEasyDataManager::ReadRecords(int32_t first, int32_t count, uint8_t* buffer) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.ReadRecord - table is not opened.");
+  if (count <= 0) return;
+  if (first < 0 || first >= header_.RecordCount || count > header_.RecordCount - first)
+    throw EEngineError("Error in TEasyDataManager.ReadRecord - invalid record number " + std::to_string(first) + ".");
+  ++stats_.RecordRuns;
+  LoadRecordsFromFile(first, count, buffer);
 }
 
 void TEasyDataManager::QueueRecordWrite(int32_t recNo, const uint8_t* plain) {
