@@ -306,22 +306,16 @@ int32_t TEasyDataManager::InternalGetFieldNo(const std::string& name) const {
 void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
   int32_t perPage = params.RecordCacheHint == -1 ? 1000 : std::max(params.RecordCacheHint, 0) / 3 + 1;
   int32_t pages = 25, records = 1;
-  // Free memory is asked for last: reading it costs a system call, and most opens (cache off,
-  // or a table larger than the cache) are decided without it.
-  auto fits = [&] {
-    return platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1) >=
-           uint64_t(header_.RecordCount);
-  };
-  // Pages of about 4 KiB of records (never more than the hint asks), as many as cover the table,
-  // memory permitting: with single-record pages, walking a large table in an index's order read
+  // Pages of about 4 KiB of records (never more than the hint asks), as many as cover the table
+  // up to a bound: with single-record pages, walking a large table in an index's order read
   // nearly every record from the file on its own, and with pages of hundreds of records reading
-  // a few records in an index's order loaded most of the table.
-  // The cache serves reads by position (a grid, an index-order walk, look-ups); walks in stored
-  // order read runs of records past it (TRecordRun), so it is bounded: the container's page cache
-  // below already holds the table's recent pages, and a record cache the size of the table only
-  // held the same bytes twice.
-  if (params.CacheEnabled && fits()) {
-    records = std::clamp<int32_t>(4096 / std::max<int32_t>(recordSize_, 1), 1, perPage);
+  // a few records in an index's order loaded most of the table. The cache serves reads by
+  // position (a grid, an index-order walk, look-ups); walks in stored order read runs of records
+  // past it (TRecordRun), so it is bounded: the container's page cache below already holds the
+  // table's recent pages, and a record cache the size of the table only held the same bytes
+  // twice. A bound this small always fits in memory, so free memory is not asked for.
+  if (params.CacheEnabled) {
+    records = std::clamp<int32_t>(int32_t(kRecordCachePageBytes / std::max<int32_t>(recordSize_, 1)), 1, perPage);
     // A quarter more than the table holds now, for the records it gains while open.
     const int64_t covered = int64_t(header_.RecordCount) + int64_t(header_.RecordCount) / 4;
     const int64_t bound = std::max<int64_t>(50, kRecordCacheBytes / (int64_t(records) * std::max<int32_t>(recordSize_, 1)));

@@ -91,6 +91,7 @@ class TEasyDataManager {
  public:
   // Bytes of records the record cache of one table holds at most.
   static constexpr int64_t kRecordCacheBytes = 1 << 20;
+  static constexpr int64_t kRecordCachePageBytes = 1024;
   // Answer of OpenTable / ConnectDataset when the table password check fails.
   static constexpr int kInvalidPassword = 253;
 
