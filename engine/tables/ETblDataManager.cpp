@@ -1181,15 +1181,21 @@ void TEasyDataManager::CheckBlobHead(const TBlobFileHeader& head, int64_t u, int
 void TEasyDataManager::PeekBlobIndex() {
   const int64_t size = bif_->GetSize();
   if (size < 4) throw EEngineError(BlobIndexDamage());
-  // The head is the first bytes of the stream: a few KiB of it always hold them.
-  const int64_t first = std::min<int64_t>(size, 4 + 8192);
-  std::vector<uint8_t> file(static_cast<size_t>(first));
-  ReadAt(bif_.get(), 0, file.data(), first, "LoadBlobIndex");
-  const int64_t u = StatedBlobImageSize(file.data(), size);
+  // The head is the first bytes of the stream: a few KiB of it always hold them, and most often
+  // the first few hundred bytes do (one container page read instead of three at open).
+  std::vector<uint8_t> file;
   std::vector<uint8_t> head;
+  bool decoded = false;
+  for (const int64_t want : {int64_t(4 + 1024), int64_t(4 + 8192)}) {
+    const int64_t first = std::min<int64_t>(size, want);
+    file.resize(static_cast<size_t>(first));
+    ReadAt(bif_.get(), 0, file.data(), first, "LoadBlobIndex");
+    decoded = aaDecompressPrefix(file.data() + 4, size_t(first - 4), TBlobFileHeader::kEncodedLength, head);
+    if (decoded || first == size) break;
+  }
+  const int64_t u = StatedBlobImageSize(file.data(), size);
   TBlobFileHeader h;
-  if (!aaDecompressPrefix(file.data() + 4, size_t(first - 4), TBlobFileHeader::kEncodedLength, head) ||
-      !h.Decode(head.data()) || h.BlobFieldCount != blobFieldCount_ || h.RecordCount != header_.RecordCount) {
+  if (!decoded || !h.Decode(head.data()) || h.BlobFieldCount != blobFieldCount_ || h.RecordCount != header_.RecordCount) {
     // Whatever is wrong or unusual (a head that does not decompress or does not fit the table,
     // records without BLOB headers to align at open) is for the full load to report or settle.
     LoadBlobIndex();
