@@ -625,6 +625,7 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
 bool TEasyDataset::IdMapCurrent() {
   TEasyDataManager* t = cursor_->Table;
   auto& c = *cursor_;
+  std::lock_guard<std::recursive_mutex> g(t->Lock());  // the map describes one state of the table
   const int32_t change = t->ChangeCount();
   const int32_t count = t->RecordCount();
   if (c.IdMapTable == t && c.IdMapChange == change && c.IdMapCount == count) return true;

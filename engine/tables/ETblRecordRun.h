@@ -12,6 +12,9 @@
 // meant for ascending record numbers (any order works, at the cost of a read per jump back).
 // The run read last is re-read after any change to the table (its change count moves), so a
 // record answered is always the newest image. The pointer stays valid until the next call.
+// Each read takes the table's lock; a walk that needs one consistent answer (and every walk
+// where another thread could change the table) holds the lock around the whole walk, as the
+// engine's own walks do.
 #pragma once
 
 #include <cstdint>
