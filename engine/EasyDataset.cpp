@@ -16,6 +16,7 @@
 #include "engine/storage/ESingleFileSystem.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
+#include "engine/tables/ETblRecordRun.h"
 #include "engine/tables/ETblSearch.h"
 #include "engine/tables/ETblSearchTable.h"
 
@@ -625,6 +626,7 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
 bool TEasyDataset::IdMapCurrent() {
   TEasyDataManager* t = cursor_->Table;
   auto& c = *cursor_;
+  std::lock_guard<std::recursive_mutex> g(t->Lock());  // the map describes one state of the table
   const int32_t change = t->ChangeCount();
   const int32_t count = t->RecordCount();
   if (c.IdMapTable == t && c.IdMapChange == change && c.IdMapCount == count) return true;
@@ -637,11 +639,8 @@ bool TEasyDataset::IdMapCurrent() {
   }
   std::vector<std::pair<uint32_t, int32_t>> map;
   map.reserve(static_cast<size_t>(count));
-  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
-  for (int32_t rec = 0; rec < count; ++rec) {
-    t->ReadRecord(rec, image.data());
-    map.emplace_back(static_cast<uint32_t>(t->GetRecordID(image.data())), rec);
-  }
+  TRecordRun run(*t);
+  for (int32_t rec = 0; rec < count; ++rec) map.emplace_back(static_cast<uint32_t>(t->GetRecordID(run.At(rec))), rec);
   std::sort(map.begin(), map.end());
   c.IdMap = std::move(map);
   c.IdMapTable = t;
@@ -944,13 +943,22 @@ void TEasyDataset::RebuildVisible() {
     }
   }
   TRecordBuffer candidate;
-  auto take = [&](int32_t rec) {
+  // Walks in stored order read runs of records (TRecordRun); records taken in another order are
+  // read one by one through the record cache.
+  TRecordRun run(*t);
+  auto take = [&](int32_t rec, bool storedOrder) {
     if (restricted && !(rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) return;
-    if (sqlCondition_ || handler) t->ReadRecord(rec, buf.data());
+    const uint8_t* image = buf.data();
+    if (sqlCondition_ || handler) {
+      if (storedOrder)
+        image = run.At(rec);
+      else
+        t->ReadRecord(rec, buf.data());
+    }
     // The SQL row condition of a query, evaluated on the stored record.
-    if (sqlCondition_ && !sqlCondition_->Accept(buf.data(), rec)) return;
+    if (sqlCondition_ && !sqlCondition_->Accept(image, rec)) return;
     if (handler) {
-      ReadValues(*t, buf.data(), rec, cursor_->StoredFields, cursor_->HasIdField, candidate);
+      ReadValues(*t, image, rec, cursor_->StoredFields, cursor_->HasIdField, candidate);
       bool accept = true;
       WithTemporaryRecord(dsFilter, candidate, [&] { OnFilterRecord(*this, accept); });
       if (!accept) return;
@@ -992,9 +1000,9 @@ void TEasyDataset::RebuildVisible() {
       placed.reserve(few.size());
       for (int32_t rec : few) placed.push_back({t->FindRecordInIndex(cursor_->CurrentIndex, rec), rec});
       std::sort(placed.begin(), placed.end());
-      for (const auto& pr : placed) take(pr.second);
+      for (const auto& pr : placed) take(pr.second, false);
     } else {
-      for (int32_t rec : few) take(rec);
+      for (int32_t rec : few) take(rec, false);
     }
   } else if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
     const std::vector<int32_t>& order = t->IndexOrder(cursor_->CurrentIndex);
@@ -1006,19 +1014,18 @@ void TEasyDataset::RebuildVisible() {
       std::vector<uint8_t> accepted(static_cast<size_t>(n), 0);
       for (int32_t rec = 0; rec < n; ++rec) {
         if (restricted && !(static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)])) continue;
-        t->ReadRecord(rec, buf.data());
-        accepted[static_cast<size_t>(rec)] = sqlCondition_->Accept(buf.data(), rec) ? 1 : 0;
+        accepted[static_cast<size_t>(rec)] = sqlCondition_->Accept(run.At(rec), rec) ? 1 : 0;
       }
       for (int32_t rec : order)
         if (rec >= 0 && rec < n && accepted[static_cast<size_t>(rec)]) cursor_->Visible.push_back(rec);
     } else {
-      for (int32_t rec : order) take(rec);
+      for (int32_t rec : order) take(rec, false);
     }
   } else if (everyRecord) {
     cursor_->Visible.resize(static_cast<size_t>(n));
     for (int32_t rec = 0; rec < n; ++rec) cursor_->Visible[static_cast<size_t>(rec)] = rec;
   } else {
-    for (int32_t rec = 0; rec < n; ++rec) take(rec);
+    for (int32_t rec = 0; rec < n; ++rec) take(rec, true);
   }
   if (cursor_->RangeActive && cursor_->CurrentIndex >= 0) {
     const int all = t->IndexDef(cursor_->CurrentIndex).FieldCount();

@@ -340,21 +340,20 @@ int32_t TEasyDataManager::InternalGetFieldNo(const std::string& name) const {
 void TEasyDataManager::ConfigureCache(const TTableOpenParams& params) {
   int32_t perPage = params.RecordCacheHint == -1 ? 1000 : std::max(params.RecordCacheHint, 0) / 3 + 1;
   int32_t pages = 25, records = 1;
-  // Free memory is asked for last: reading it costs a system call, and most opens (cache off,
-  // or a table larger than the cache) are decided without it.
-  auto fits = [&] {
-    return platform::FreePhysicalMemory() / 3 / uint64_t(recordSize_ > 0 ? recordSize_ : 1) >=
-           uint64_t(header_.RecordCount);
-  };
-  // Pages of about 4 KiB of records (never more than the hint asks), as many as cover the table,
-  // memory permitting: with single-record pages, walking a large table in an index's order read
+  // Pages of about 4 KiB of records (never more than the hint asks), as many as cover the table
+  // up to a bound: with single-record pages, walking a large table in an index's order read
   // nearly every record from the file on its own, and with pages of hundreds of records reading
-  // a few records in an index's order loaded most of the table.
-  if (params.CacheEnabled && fits()) {
-    records = std::clamp<int32_t>(4096 / std::max<int32_t>(recordSize_, 1), 1, perPage);
+  // a few records in an index's order loaded most of the table. The cache serves reads by
+  // position (a grid, an index-order walk, look-ups); walks in stored order read runs of records
+  // past it (TRecordRun), so it is bounded: the container's page cache below already holds the
+  // table's recent pages, and a record cache the size of the table only held the same bytes
+  // twice. A bound this small always fits in memory, so free memory is not asked for.
+  if (params.CacheEnabled) {
+    records = std::clamp<int32_t>(int32_t(kRecordCachePageBytes / std::max<int32_t>(recordSize_, 1)), 1, perPage);
     // A quarter more than the table holds now, for the records it gains while open.
     const int64_t covered = int64_t(header_.RecordCount) + int64_t(header_.RecordCount) / 4;
-    pages = int32_t(std::max<int64_t>(50, (covered + records - 1) / records));
+    const int64_t bound = std::max<int64_t>(50, kRecordCacheBytes / (int64_t(records) * std::max<int32_t>(recordSize_, 1)));
+    pages = int32_t(std::min(bound, std::max<int64_t>(50, (covered + records - 1) / records)));
   }
   cache_.Configure(pages, records, recordSize_,
                    [this](int32_t first, int32_t count, uint8_t* out) { LoadRecordsFromFile(first, count, out); });
@@ -695,6 +694,16 @@ void TEasyDataManager::ReadRecord(int32_t recNo, uint8_t* buffer) {
   if (recNo < 0 || recNo >= header_.RecordCount)
     throw EEngineError("Error in TEasyDataManager.ReadRecord - invalid record number " + std::to_string(recNo) + ".");
   cache_.GetRecord(recNo, header_.RecordCount, buffer);
+}
+
+void TEasyDataManager::ReadRecords(int32_t first, int32_t count, uint8_t* buffer) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.ReadRecord - table is not opened.");
+  if (count <= 0) return;
+  if (first < 0 || first >= header_.RecordCount || count > header_.RecordCount - first)
+    throw EEngineError("Error in TEasyDataManager.ReadRecord - invalid record number " + std::to_string(first) + ".");
+  ++stats_.RecordRuns;
+  LoadRecordsFromFile(first, count, buffer);
 }
 
 void TEasyDataManager::QueueRecordWrite(int32_t recNo, const uint8_t* plain) {
@@ -1223,15 +1232,21 @@ void TEasyDataManager::CheckBlobHead(const TBlobFileHeader& head, int64_t u, int
 void TEasyDataManager::PeekBlobIndex() {
   const int64_t size = bif_->GetSize();
   if (size < 4) throw EEngineError(BlobIndexDamage());
-  // The head is the first bytes of the stream: a few KiB of it always hold them.
-  const int64_t first = std::min<int64_t>(size, 4 + 8192);
-  std::vector<uint8_t> file(static_cast<size_t>(first));
-  ReadAt(bif_.get(), 0, file.data(), first, "LoadBlobIndex");
-  const int64_t u = StatedBlobImageSize(file.data(), size);
+  // The head is the first bytes of the stream: a few KiB of it always hold them, and most often
+  // the first few hundred bytes do (one container page read instead of three at open).
+  std::vector<uint8_t> file;
   std::vector<uint8_t> head;
+  bool decoded = false;
+  for (const int64_t want : {int64_t(4 + 1024), int64_t(4 + 8192)}) {
+    const int64_t first = std::min<int64_t>(size, want);
+    file.resize(static_cast<size_t>(first));
+    ReadAt(bif_.get(), 0, file.data(), first, "LoadBlobIndex");
+    decoded = aaDecompressPrefix(file.data() + 4, size_t(first - 4), TBlobFileHeader::kEncodedLength, head);
+    if (decoded || first == size) break;
+  }
+  const int64_t u = StatedBlobImageSize(file.data(), size);
   TBlobFileHeader h;
-  if (!aaDecompressPrefix(file.data() + 4, size_t(first - 4), TBlobFileHeader::kEncodedLength, head) ||
-      !h.Decode(head.data()) || h.BlobFieldCount != blobFieldCount_ || h.RecordCount != header_.RecordCount) {
+  if (!decoded || !h.Decode(head.data()) || h.BlobFieldCount != blobFieldCount_ || h.RecordCount != header_.RecordCount) {
     // Whatever is wrong or unusual (a head that does not decompress or does not fit the table,
     // records without BLOB headers to align at open) is for the full load to report or settle.
     LoadBlobIndex();

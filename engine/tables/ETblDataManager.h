@@ -89,6 +89,9 @@ enum TIndexCompareOp { icoEqual, icoNotEqual, icoLess, icoLessEqual, icoGreater,
 
 class TEasyDataManager {
  public:
+  // Bytes of records the record cache of one table holds at most.
+  static constexpr int64_t kRecordCacheBytes = 1 << 20;
+  static constexpr int64_t kRecordCachePageBytes = 1024;
   // Answer of OpenTable / ConnectDataset when the table password check fails.
   static constexpr int kInvalidPassword = 253;
 
@@ -210,6 +213,10 @@ class TEasyDataManager {
   // ---- records --------------------------------------------------------------------------
   // Copies record n (plain) into buffer (RecordSize bytes).
   void ReadRecord(int32_t recNo, uint8_t* buffer);
+  // Copies records [first, first + count) (plain, the newest images: changes still in the
+  // write-behind log included) into buffer (count * RecordSize bytes), read as one run from the
+  // file without passing the record cache. Walks read through TRecordRun (ETblRecordRun.h).
+  void ReadRecords(int32_t first, int32_t count, uint8_t* buffer);
   // Answers the record's position in index currentIndex.
   int32_t AppendRecord(const uint8_t* buffer, int32_t currentIndex = 0);
   int32_t UpdateRecord(const uint8_t* buffer, int32_t recNo, int32_t currentIndex = 0);
@@ -287,6 +294,7 @@ class TEasyDataManager {
     int64_t FileReads = 0;            // read calls on the ".dat" file
     int64_t IndexBuilds = 0;          // orders sorted
     int64_t BlobReads = 0;            // memo and BLOB values read
+    int64_t RecordRuns = 0;           // runs of records read past the record cache (ReadRecords)
   };
   const TStats& Stats() const { return stats_; }
   void ResetStats() { stats_ = TStats{}; }

@@ -1,6 +1,7 @@
 // The record cache of a table.
 #include "engine/tables/ETblRecordsArray.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/platform/ETblExcept.h"
@@ -8,6 +9,7 @@
 
 void TaaRecordsArray::Configure(int32_t pageCount, int32_t pageRecords, int32_t recordSize, TLoader loader) {
   pages_.assign(size_t(pageCount < 1 ? 1 : pageCount), TPage{});
+  hand_ = 0;
   empty_.clear();
   for (int32_t i = int32_t(pages_.size()) - 1; i >= 0; --i) empty_.push_back(i);
   pageRecords_ = pageRecords < 1 ? 1 : pageRecords;
@@ -39,17 +41,27 @@ int32_t TaaRecordsArray::GetPageToUse() {
     empty_.pop_back();
     if (pages_[size_t(slot)].First < 0) return slot;
   }
+  // Every page is in use: the candidates are the next few slots after the last one reused (a
+  // hand going round), so that choosing costs the same whatever the cache's size. Among them the
+  // least recently used page untouched for more than 100 ms, else the least used one.
+  const int32_t total = int32_t(pages_.size());
+  const int32_t window = std::min<int32_t>(total, kEvictionWindow);
   uint64_t now = platform::CoarseTickCountMs();
   int32_t lru = -1, leastUsed = -1;
-  for (int32_t i = 0; i < int32_t(pages_.size()); ++i) {
+  for (int32_t k = 0; k < window; ++k) {
+    const int32_t i = (hand_ + k) % total;
     const TPage& p = pages_[size_t(i)];
-    if (p.First < 0) return i;
+    if (p.First < 0) {
+      hand_ = (i + 1) % total;
+      return i;
+    }
     if (now - p.LastUse > 100 && (lru < 0 || p.LastUse < pages_[size_t(lru)].LastUse)) lru = i;
     if (leastUsed < 0 || p.UseCount < pages_[size_t(leastUsed)].UseCount) leastUsed = i;
   }
-  if (lru >= 0) return lru;
-  if (leastUsed >= 0) return leastUsed;
-  throw EEngineError("TaaRecordsArray.GetPageToUse - There are no free pages.");
+  const int32_t chosen = lru >= 0 ? lru : leastUsed;
+  if (chosen < 0) throw EEngineError("TaaRecordsArray.GetPageToUse - There are no free pages.");
+  hand_ = (chosen + 1) % total;
+  return chosen;
 }
 
 void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {

@@ -2,8 +2,9 @@
 //
 // A page holds records [first, first + PageRecords) in plain (decrypted) form. The owner loads a
 // page through a callback and writes into cached records as they change, so a cached record is
-// always the newest image. A page to reuse is an empty one, else the least recently used page
-// untouched for more than 100 ms, else the least used one.
+// always the newest image. A page to reuse is an empty one, else, among the next few pages after
+// the last one reused, the least recently used page untouched for more than 100 ms, else the
+// least used one.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,10 @@ class TaaRecordsArray {
   // Marks a slot empty and remembers it for the next load.
   void Free(int32_t slot);
 
+  static constexpr int32_t kEvictionWindow = 16;
+
   std::vector<TPage> pages_;
+  int32_t hand_ = 0;  // where the next search for a page to reuse starts
   std::vector<int32_t> empty_;  // slots that were emptied, most recent last (may hold stale ones)
   // Slot of each cached page by page number (first record / records per page), -1 when not
   // cached: a look-up per read without hashing.

@@ -10,6 +10,7 @@
 #include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
+#include "engine/tables/ETblRecordRun.h"
 #include "engine/tables/ETblTableFormat.h"
 
 namespace {
@@ -169,9 +170,9 @@ int32_t TSearchTableSource::RecordCount() const { return table_.RecordCount(); }
 void TSearchTableSource::ScanSet(const TSearchCondition& condition, TSearchBits& bits) {
   const int32_t n = table_.RecordCount();
   TSearchTableRecord record(table_, buffer_.data(), -1);
+  TRecordRun run(table_);
   for (int32_t i = 0; i < n && size_t(i) < bits.size(); ++i) {
-    table_.ReadRecord(i, buffer_.data());
-    record.Reset(buffer_.data(), i);
+    record.Reset(run.At(i), i);
     bits[size_t(i)] = TSearchParser::MatchCondition(condition, record) ? 1 : 0;
   }
 }
