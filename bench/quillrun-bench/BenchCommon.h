@@ -67,7 +67,11 @@ struct BenchParams {
   int modifyCount = 1000;
   std::uint64_t seed = 2007;
   std::string only;  // worker only: run just this operation (for profiling one operation)
-  bool runs_op(const std::string& op) const { return only.empty() || only == op; }
+  // "--only sql-*" runs every operation whose name begins with "sql-".
+  bool runs_op(const std::string& op) const {
+    if (!only.empty() && only.back() == '*') return op.compare(0, only.size() - 1, only, 0, only.size() - 1) == 0;
+    return only.empty() || only == op;
+  }
   std::vector<std::string> toArgs() const;
   // Parses the arguments written by toArgs(); answers false on an unknown or bad argument.
   bool fromArgs(const std::vector<std::string>& args, std::string& dump, std::string& db);

@@ -63,7 +63,7 @@ constexpr const char* kDurability =
 
 int usage() {
   std::fprintf(stderr,
-               "usage: quillrun-bench [--scale small|full|x10] [--runs N] [--seed N] [--json FILE] [--only OPERATION] [--quick]\n");
+               "usage: quillrun-bench [--scale small|full|x10] [--runs N] [--seed N] [--json FILE] [--only OPERATION|PREFIX*] [--quick]\n");
   return 2;
 }
 

@@ -2,6 +2,9 @@
 #include "engine/sql/ETblSQLTypes.h"
 #include "engine/sql/ETblLexer.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <charconv>
 
 #include "engine/platform/FormatSettings.h"
@@ -315,15 +318,30 @@ const char* TokenKindName(TTokenKind kind) {
   return "?";
 }
 
-uint8_t KeywordNumber(std::string_view word) {
-  for (size_t i = 0; i < 255; ++i) {
-    const std::string_view k = kSQLKeywords[i];
-    if (k.size() != word.size()) continue;
-    size_t j = 0;
-    while (j < k.size() && UpperAscii(word[j]) == k[j]) ++j;
-    if (j == k.size()) return static_cast<uint8_t>(i);
+namespace {
+
+// The keywords by their text, built once: every word of a statement is looked up here.
+struct TKeywordTable {
+  std::unordered_map<std::string_view, uint8_t> numbers;
+  size_t longest = 0;
+  TKeywordTable() {
+    for (size_t i = 0; i < 255; ++i) {
+      numbers.emplace(kSQLKeywords[i], static_cast<uint8_t>(i));  // the first of equal words counts
+      longest = std::max(longest, kSQLKeywords[i].size());
+    }
   }
-  return kNoKeyword;
+};
+
+}  // namespace
+
+uint8_t KeywordNumber(std::string_view word) {
+  static const TKeywordTable table;
+  if (word.size() > table.longest) return kNoKeyword;
+  char upper[64];
+  if (word.size() > sizeof upper) return kNoKeyword;
+  for (size_t j = 0; j < word.size(); ++j) upper[j] = UpperAscii(word[j]);
+  const auto it = table.numbers.find(std::string_view(upper, word.size()));
+  return it == table.numbers.end() ? kNoKeyword : it->second;
 }
 
 TEasyLexer::TEasyLexer(std::string_view text, const TSQLParams* params) : params_(params) { Lex(text); }

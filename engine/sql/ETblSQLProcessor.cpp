@@ -9,6 +9,7 @@
 #include "engine/platform/ETblExcept.h"
 #include "engine/tables/ETblCollation.h"
 #include "engine/tables/ETblDataManager.h"
+#include "engine/tables/ETblLike.h"
 #include "engine/tables/ETblSearchTable.h"
 
 using FT = TSQLFieldType;
@@ -141,9 +142,52 @@ void TETblTableRowSource::ReadColumn(int column, TETblValue& value) const {
 // TETblLiveCondition
 
 TETblLiveCondition::TETblLiveCondition(TEasyDataManager& table, const std::string& alias, const TETblExprNode* where,
-                                       TETblQueryContext* context)
+                                       TETblQueryContext* context, bool compile)
     : table_(table), where_(where), rows_(table, alias), expression_(where) {
   expression_.Bind(&rows_, context);
+  if (compile) Compile();
+}
+
+// "[UPPER(]field[)] [NOT] LIKE constant" with a String field and a constant that evaluates to a
+// non-NULL String: the expression layer then matches the field's text (a NULL field being the
+// empty text) against the constant's text with the shared matcher, reading the upper-case form
+// in place under UPPER, and so does Accept, straight from the record's bytes.
+void TETblLiveCondition::Compile() {
+  using Kind = TExprNodeKind;
+  using Op = TExprOperator;
+  const TETblExprNode* n = where_;
+  if (!n || n->kind != Kind::Boolean || (n->op != Op::Like && n->op != Op::NotLike) || n->children.size() != 2)
+    return;
+  const TETblExprNode* field = n->children[0].get();
+  bool upper = false;
+  if (field->kind == Kind::StringFunction && field->op == Op::Upper && field->children.size() == 1) {
+    upper = true;
+    field = field->children[0].get();
+  }
+  if (field->kind != Kind::Field) return;
+  const std::vector<int> columns = rows_.FindColumns(field->tableName, field->fieldName);
+  if (columns.size() != 1 || columns[0] >= table_.FieldCount() || rows_.ColumnType(columns[0]) != FT::String) return;
+  // A literal, or a string function of literals (UPPER('%age%')): the same on every record.
+  const TETblExprNode* right = n->children[1].get();
+  bool literal = right->kind == Kind::Const;
+  if (right->kind == Kind::StringFunction && !right->children.empty()) {
+    literal = true;
+    for (const auto& kid : right->children) literal = literal && kid->kind == Kind::Const;
+  }
+  if (!literal) return;
+  TETblBoundExpression pattern(right);
+  pattern.Bind(nullptr, nullptr);
+  TETblValue value;
+  try {
+    value = pattern.Evaluate();
+  } catch (...) {
+    return;  // the general evaluation reports it on the first record
+  }
+  if (value.IsNull() || value.Type() != FT::String) return;
+  like_.column = columns[0];
+  like_.upper = upper;
+  like_.negate = n->op == Op::NotLike;
+  like_.pattern = value.Text();
 }
 
 bool TETblLiveCondition::Candidates(std::vector<uint8_t>& bits) {
@@ -152,6 +196,17 @@ bool TETblLiveCondition::Candidates(std::vector<uint8_t>& bits) {
 
 bool TETblLiveCondition::Accept(const uint8_t* image, int32_t recNo) {
   if (expression_.IsEmpty()) return true;
+  if (like_.column >= 0) {
+    std::string_view text;
+    if (!table_.IsFieldNull(image, like_.column)) {
+      const auto* p = reinterpret_cast<const char*>(table_.FieldData(image, like_.column));
+      const auto size = static_cast<size_t>(table_.Field(like_.column).Size);
+      const void* end = std::memchr(p, 0, size);
+      text = std::string_view(p, end ? static_cast<size_t>(static_cast<const char*>(end) - p) : size);
+    }
+    const bool match = like_.upper ? LikeMatchUpper(text, like_.pattern) : LikeMatch(text, like_.pattern);
+    return match != like_.negate;
+  }
   rows_.SetRecord(image, recNo);
   const bool ok = expression_.IsTrue();
   rows_.SetRecord(nullptr, -1);

@@ -69,9 +69,11 @@ class TETblTableRowSource : public TETblRowSource {
 class TETblLiveCondition {
  public:
   // Binds where (borrowed; it must outlive this object) to the table's columns; unknown fields
-  // raise the binding error of the expression layer (2108).
+  // raise the binding error of the expression layer (2108). With compile, a condition of the
+  // title-search form "[UPPER(]field[)] [NOT] LIKE constant" over a String field is tested on
+  // the record's bytes in place, without going through values; the answer is the expression's.
   TETblLiveCondition(TEasyDataManager& table, const std::string& alias, const TETblExprNode* where,
-                     TETblQueryContext* context = nullptr);
+                     TETblQueryContext* context = nullptr, bool compile = true);
   // True when the condition is true on the record (NULL is not true).
   bool Accept(const uint8_t* image, int32_t recNo);
   // The records that can satisfy the condition, from the table's indexes (ETblIndexCandidates.h):
@@ -81,10 +83,20 @@ class TETblLiveCondition {
   std::string Text() const { return expression_.Text(); }
 
  private:
+  // The compiled form of a LIKE over one String field (column < 0: none).
+  struct TFieldLike {
+    int32_t column = -1;
+    bool upper = false;   // the field's upper-case form is matched
+    bool negate = false;  // NOT LIKE
+    std::string pattern;
+  };
+  void Compile();
+
   TEasyDataManager& table_;
   const TETblExprNode* where_;
   TETblTableRowSource rows_;
   TETblBoundExpression expression_;
+  TFieldLike like_;
 };
 
 struct TSQLOrderItem {

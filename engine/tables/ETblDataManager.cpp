@@ -1179,29 +1179,45 @@ void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_
     FlushBuffers();
     v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
   }
-  std::vector<uint8_t> stored;
-  stored.reserve(size_t(v->StoredSize));
-  for (const auto& p : v->Parts) {
-    size_t at = stored.size();
-    size_t len = std::min(size_t(p.BlockCount) * size_t(blockSize_), size_t(v->StoredSize) - at);
-    stored.resize(at + len);
-    ReadAt(bdf_.get(), int64_t(p.FirstBlock) * blockSize_, stored.data() + at, int64_t(len), "aaReadBLOBValue");
-    if (stored.size() == size_t(v->StoredSize)) break;
+  const int mode = header_.CompressionMode;
+  if (header_.Encrypted && password_.empty())
+    throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - no password specified.");
+  // Stored bytes that are the value itself (no compression) are read straight into the caller's
+  // text; compressed ones into a buffer kept between reads, then decompressed into the text.
+  const size_t storedSize = size_t(v->StoredSize);
+  uint8_t* stored = nullptr;
+  if (mode == 0) {
+    if (v->StoredSize < v->OriginalSize) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+    value.resize(storedSize);
+    stored = reinterpret_cast<uint8_t*>(value.data());
+  } else {
+    if (blobScratch_.size() < storedSize) blobScratch_.resize(storedSize);
+    stored = blobScratch_.data();
   }
-  if (header_.Encrypted) {
-    if (password_.empty()) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - no password specified.");
-    DecodeBuffer(stored.data(), stored.size(), password_);
+  size_t got = 0;  // less than stored when the parts fall short of it (damage)
+  try {
+    for (const auto& p : v->Parts) {
+      const size_t len = std::min(size_t(p.BlockCount) * size_t(blockSize_), storedSize - got);
+      ReadAt(bdf_.get(), int64_t(p.FirstBlock) * blockSize_, stored + got, int64_t(len), "aaReadBLOBValue");
+      got += len;
+      if (got == storedSize) break;
+    }
+    if (mode == 0 && got < size_t(v->OriginalSize))
+      throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+    if (header_.Encrypted) DecodeBuffer(stored, got, password_);
+  } catch (...) {
+    value.clear();
+    throw;
   }
-  int mode = header_.CompressionMode;
-  // The value is decompressed (or copied) straight into the caller's text.
   if (mode != 0) {
-    if (!aaDecompress(mode, stored.data(), stored.size(), size_t(v->OriginalSize), value))
+    if (!aaDecompress(mode, stored, got, size_t(v->OriginalSize), value))
       throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - decompressing error! mode = " +
                          std::to_string(mode) + ", k = " + std::to_string(value.size()) +
                          ", tSize = " + std::to_string(v->OriginalSize) + ", hSize = " + std::to_string(v->StoredSize));
+    // A large buffer is not kept once a value needed it: the table's memory stays bounded.
+    if (blobScratch_.size() > kBlobScratchKept) std::vector<uint8_t>().swap(blobScratch_);
   } else {
-    if (v->StoredSize < v->OriginalSize) throw EEngineError("Error in TEasyDataManager.aaReadBLOBValue - crc error");
-    value.assign(reinterpret_cast<const char*>(stored.data()), size_t(v->OriginalSize));
+    value.resize(size_t(v->OriginalSize));
   }
   if (CheckString(value.data(), value.size()) != v->CheckString) {
     value.clear();

@@ -434,6 +434,9 @@ class TEasyDataManager {
   mutable std::vector<std::unique_ptr<TBlobValue[]>> blobValues_;
   mutable std::vector<int32_t> freeBlobSlots_;
   std::vector<uint8_t> blobImage_;  // the decompressed BLOB index as loaded (empty: none)
+  // The stored bytes of the compressed BLOB value being read, kept between reads up to this size.
+  static constexpr size_t kBlobScratchKept = size_t(1) << 20;
+  std::vector<uint8_t> blobScratch_;
   std::vector<tblformat::TBlobPart> freeParts_;
   // Parts freed since the last BLOB index was written: free in the next one, not reused before.
   std::vector<tblformat::TBlobPart> releasedParts_;

@@ -546,6 +546,7 @@ TEST_F(QueryExecTest, StatementsThatSelectNoMemoReadNoBlob) {
   const Case cases[] = {
       {"Select Titel, Flag from cheat where Flag = 0 order by titel", 3},  // live, no memo selected
       {"Select * from cheat where AponDate >= 39000", 3},                  // live: the memo never read
+      {"Select * from cheat where Upper(titel) like Upper('%ag%') order by titel", 2},  // the title search
       {"Select count(*) from cheat", 1},                                   // computed results
       {"Select Flag, count(*) from cheat group by Flag", 2},
       {"Select distinct Flag from cheat", 2},

@@ -461,6 +461,54 @@ TEST_P(TableTest, CompressedBlobsRoundTrip) {
   EXPECT_FALSE(aaDecompress(1, nullptr, 0, 0, back));
 }
 
+// A stored BLOB value whose bytes were damaged is refused and leaves the text empty; the values
+// around it, a large one among them, still read back, with and without compression and
+// encryption.
+TEST_P(TableTest, DamagedBlobValueIsRefusedAndOthersReadBack) {
+  std::mt19937 rng(11);
+  std::string large(3 << 20, ' ');
+  for (auto& c : large) c = char('a' + rng() % 7);
+  const std::vector<std::string> values = {"first value", std::string(5000, 'd') + "amaged", large, "last"};
+  for (int mode : {0, 1}) {
+    for (bool encrypted : {false, true}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + (encrypted ? ", encrypted" : ""));
+      StoreHandle store(GetParam());
+      TTableCreateParams params;
+      params.CompressionMode = mode;
+      params.Encrypted = encrypted;
+      params.Password = encrypted ? "blob password" : "";
+      auto dm = std::make_unique<TEasyDataManager>(store.Store, "t");
+      dm->CreateTable({{"titel", ftString, 10, false}, {"note", ftMemo, 0, false}}, {}, params);
+      ASSERT_EQ(dm->OpenTable(OpenParams(params.Password)), 0);
+      for (size_t i = 0; i < values.size(); ++i) {
+        dm->aaAddBLOBRecord();
+        AppendTitle(*dm, "<null>");
+        dm->WriteBLOBValue(values[i], 1, int32_t(i));
+      }
+      const int64_t at = int64_t(dm->BLOBParts(1, 1)[0].FirstBlock) * dm->BlockSize() + 3;
+      dm->CloseTable();
+      auto bdf = store.ReadFile("t.bdf");
+      ASSERT_LT(at, int64_t(bdf.size()));
+      bdf[size_t(at)] ^= 0x5A;
+      store.WriteFile("t.bdf", bdf);
+      TEasyDataManager m(store.Store, "t");
+      ASSERT_EQ(m.OpenTable(OpenParams(params.Password)), 0);
+      for (int32_t rec : {0, 2, 1, 3, 2}) {
+        std::string v = "stale";
+        if (rec == 1) {
+          const std::string error = ErrorOf([&] { m.ReadBLOBValue(v, 1, rec); });
+          EXPECT_TRUE(error.find("crc error") != std::string::npos || error.find("decompressing error") != std::string::npos)
+              << error;
+          EXPECT_TRUE(v.empty());
+        } else {
+          m.ReadBLOBValue(v, 1, rec);
+          EXPECT_EQ(v, values[size_t(rec)]) << rec;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(TableTest, CompressionModeOfStoredTableIsChecked) {
   auto dm = Make({{"note", ftMemo, 0, false}});
   dm->CloseTable();
