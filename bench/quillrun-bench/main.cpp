@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   const fs::path dumpFile = folder / "catalogue.dump";
   int exitCode = 0;
   std::vector<WorkerReport> reports;
-  std::vector<std::string> cipherLines;
+  std::vector<std::string> cipherLines, cipherShortfalls;
   try {
     const std::string password = randomHex(16);
     setenv(kPasswordEnv, password.c_str(), 1);
@@ -341,6 +341,7 @@ int main(int argc, char** argv) {
       std::string line;
       while (std::getline(in, line))
         if (line.rfind("decrypt:", 0) == 0 || line.rfind("encrypt:", 0) == 0) cipherLines.push_back(line);
+        else if (line.rfind("short of target: ", 0) == 0) cipherShortfalls.push_back("short of target: cipher " + line.substr(17));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillrun-bench: %s\n", e.what());
@@ -402,6 +403,7 @@ int main(int argc, char** argv) {
         mismatches.push_back(op + ": engine check " + e->check.text() + ", " + (peer == l ? "SQLite" : "SQLCipher") +
                              " check " + peer->check.text());
   }
+  shortfalls.insert(shortfalls.end(), cipherShortfalls.begin(), cipherShortfalls.end());
   std::printf("\n%-20s", "peak memory (MB)");
   for (const WorkerReport& r : reports) std::printf("  %s %.1f", r.engine.c_str(), static_cast<double>(r.maxRssKb) / 1024);
   std::printf("\n");
