@@ -285,9 +285,21 @@ std::string memoText(int n, int variant) {
 
 namespace {
 
+// Letters and digits of Windows-1252 as the program's matcher judges them (by the Unicode
+// character a byte stands for): the accented letters except the multiplication and division
+// signs, the letters among the punctuation bytes (florin, modifier circumflex, S/Z/OE caron
+// letters, Y diaeresis), the ordinal indicators and the micro sign, and the superscript digits
+// and vulgar fractions, which count as numbers.
 bool isWordChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 ||
-         c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if (c >= 0xC0) return c != 0xD7 && c != 0xF7;
+  switch (c) {
+    case 0x83: case 0x88: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+    case 0xAA: case 0xB2: case 0xB3: case 0xB5: case 0xB9: case 0xBA: case 0xBC: case 0xBD: case 0xBE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 unsigned char foldCase(unsigned char c) { return collation::ToUpper(c); }
@@ -343,6 +355,8 @@ bool searchMatches(const std::string& query, const std::string& text, bool exact
       term = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
       consumed = close == std::string::npos ? rest.size() : std::min(rest.size(), close + 2);
     }
+    rest.erase(0, consumed);
+    if (term.empty()) continue;  // a lone sign or empty quotes is not a term and counts for nothing
     const bool found = containsTerm(text, term, exact, wholeWord);
     if (sign == '+') {
       if (!found) allRequired = false;
@@ -354,7 +368,6 @@ bool searchMatches(const std::string& query, const std::string& text, bool exact
       anyHit = true;
       ++plainHits;
     }
-    rest.erase(0, consumed);
   }
   if (plainHits > 0 || signedHits > 0) anyHit = true;
   return allRequired && anyHit && noExcluded;
