@@ -396,6 +396,20 @@ double medianMs(int runs, const std::function<Check()>& op, Check& check, const 
   return median(std::move(times));
 }
 
+double medianMs(int runs, const std::function<void()>& timed, const std::function<Check()>& check, Check& result) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    timed();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    const Check c = check();
+    if (i > 0 && !(c == result))
+      throw std::runtime_error("run " + std::to_string(i + 1) + " produced " + c.text() + ", run 1 " + result.text());
+    result = c;
+  }
+  return median(std::move(times));
+}
+
 void Check::fold(const std::string& value) {
   std::uint64_t h = digest ? digest : 14695981039346656037ull;
   for (unsigned char ch : value) h = (h ^ ch) * 1099511628211ull;
