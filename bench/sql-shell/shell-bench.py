@@ -269,9 +269,15 @@ class Bench:
 
     LITE_SETUP = b"PRAGMA cache_size = -32768;\nPRAGMA case_sensitive_like = ON;\n"
 
-    def check(self, sql):
-        e = engine_rows(self.shell((sql + ";\n").encode("latin-1")))
-        s = sqlite_rows(self.lite(self.LITE_SETUP + b".headers on\n.mode quote\n" + (sql + ";\n").encode("latin-1")))
+    def check(self, texts):
+        """Every distinct statement once on each side; the rows of all of them, each side's
+        repeated header lines left out."""
+        body = "".join(t + ";\n" for t in dict.fromkeys(texts)).encode("latin-1")
+        def rows(parsed):
+            names, rows = parsed
+            return names, [r for r in rows if [c.decode("latin-1") if c is not None else None for c in r] != names]
+        e = rows(engine_rows(self.shell(body)))
+        s = rows(sqlite_rows(self.lite(self.LITE_SETUP + b".headers on\n.mode quote\n" + body)))
         return digest(*e), digest(*s)
 
     def timed(self, run, text):
@@ -316,7 +322,7 @@ def main():
         for caption, texts in b.statements():
             if args.only and args.only not in caption:
                 continue
-            (ed, en), (sd, sn) = b.check(texts[0])
+            (ed, en), (sd, sn) = b.check(texts)
             same = (ed, en) == (sd, sn)
             failed |= not same
             e, s = b.measure(texts)
