@@ -410,10 +410,24 @@ double medianMs(int runs, const std::function<void()>& timed, const std::functio
   return median(std::move(times));
 }
 
+// FNV-1a taken eight bytes at a time (with a shift folding the high half back in, as a multiply
+// carries only upwards): the check is computed inside the timing on every side, so it must cost
+// little beside the work it checks.
 void Check::fold(const std::string& value) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t h = digest ? digest : 14695981039346656037ull;
-  for (unsigned char ch : value) h = (h ^ ch) * 1099511628211ull;
-  h = (h ^ 0xFFu) * 1099511628211ull;  // end of value, so that "ab","c" differs from "a","bc"
+  const char* p = value.data();
+  size_t n = value.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = (h ^ w) * kPrime;
+    h ^= h >> 32;
+  }
+  for (; n > 0; ++p, --n) h = (h ^ static_cast<unsigned char>(*p)) * kPrime;
+  // The end of the value and its length, so that "ab","c" differs from "a","bc".
+  h = (h ^ (0xFF00u | (value.size() & 0xFFu))) * kPrime;
+  h ^= h >> 29;
   digest = h;
 }
 
