@@ -7,6 +7,12 @@ bin="$root/build/release/bin"
 export QT_QPA_PLATFORM=offscreen
 for name in $(ls "$root/bench"); do
   [ -d "$root/bench/$name" ] || continue
+  if [ -f "$root/bench/$name/shell-bench.py" ]; then
+    # The shell comparison is a script over the built programs and the sqlite3 shell.
+    echo "-- $name"
+    python3 "$root/bench/$name/shell-bench.py" --bin "$bin" --scale small --repeat 1 --runs 1
+    continue
+  fi
   prog="$bin/$name"
   if [ ! -x "$prog" ]; then
     echo "missing benchmark program: $prog" >&2

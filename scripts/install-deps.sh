@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libdeflate-dev libcrypto++-dev libssl-dev
   qt6-base-dev libgl1-mesa-dev fonts-dejavu-core
   libgtest-dev libgmock-dev
-  libsqlite3-dev libsqlcipher-dev
+  libsqlite3-dev libsqlcipher-dev sqlite3 python3
   xvfb xauth x11-utils poppler-utils
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file man-db

@@ -1,7 +1,8 @@
 // cipher-bench: the engine cipher on 4064-byte pages against OpenSSL AES-256-CBC on the same bytes.
 //
 // Decryption of the engine mode runs its blocks in parallel, like CBC decryption; encryption is
-// chained, like CBC encryption. Each side is timed over the same page buffers and reported in
+// chained, like CBC encryption. The target is at least 0.8 of OpenSSL's speed both ways; a
+// ratio short of it is named on a line of its own. Each side is timed over the same page buffers and reported in
 // MB/s with the ratio engine / OpenSSL. --quick runs a short smoke pass (well under a second).
 #include <openssl/evp.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr size_t kPage = 4064;
+constexpr double kTarget = 0.80;  // engine / OpenSSL, decrypt and encrypt
 
 using Clock = std::chrono::steady_clock;
 
@@ -105,9 +107,14 @@ int main(int argc, char** argv) {
   }
 
   std::printf("page size %zu bytes, %zu pages per round%s\n", kPage, pages, quick ? " (quick)" : "");
-  std::printf("decrypt: engine %9.1f MB/s   OpenSSL AES-256-CBC %9.1f MB/s   ratio %.2f (target >= 0.50)\n",
-              engineDec, sslDec, engineDec / sslDec);
-  std::printf("encrypt: engine %9.1f MB/s   OpenSSL AES-256-CBC %9.1f MB/s   ratio %.2f (target >= 0.67)\n",
-              engineEnc, sslEnc, engineEnc / sslEnc);
+  const struct {
+    const char* name;
+    double engine, ssl;
+  } rows[] = {{"decrypt", engineDec, sslDec}, {"encrypt", engineEnc, sslEnc}};
+  for (const auto& r : rows)
+    std::printf("%s: engine %9.1f MB/s   OpenSSL AES-256-CBC %9.1f MB/s   ratio %.2f (target >= %.2f)\n", r.name,
+                r.engine, r.ssl, r.engine / r.ssl, kTarget);
+  for (const auto& r : rows)
+    if (r.engine / r.ssl < kTarget) std::printf("short of target: %s ratio %.2f < %.2f\n", r.name, r.engine / r.ssl, kTarget);
   return 0;
 }

@@ -285,9 +285,21 @@ std::string memoText(int n, int variant) {
 
 namespace {
 
+// Letters and digits of Windows-1252 as the program's matcher judges them (by the Unicode
+// character a byte stands for): the accented letters except the multiplication and division
+// signs, the letters among the punctuation bytes (florin, modifier circumflex, S/Z/OE caron
+// letters, Y diaeresis), the ordinal indicators and the micro sign, and the superscript digits
+// and vulgar fractions, which count as numbers.
 bool isWordChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 ||
-         c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if (c >= 0xC0) return c != 0xD7 && c != 0xF7;
+  switch (c) {
+    case 0x83: case 0x88: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+    case 0xAA: case 0xB2: case 0xB3: case 0xB5: case 0xB9: case 0xBA: case 0xBC: case 0xBD: case 0xBE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 unsigned char foldCase(unsigned char c) { return collation::ToUpper(c); }
@@ -343,6 +355,8 @@ bool searchMatches(const std::string& query, const std::string& text, bool exact
       term = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
       consumed = close == std::string::npos ? rest.size() : std::min(rest.size(), close + 2);
     }
+    rest.erase(0, consumed);
+    if (term.empty()) continue;  // a lone sign or empty quotes is not a term and counts for nothing
     const bool found = containsTerm(text, term, exact, wholeWord);
     if (sign == '+') {
       if (!found) allRequired = false;
@@ -354,7 +368,6 @@ bool searchMatches(const std::string& query, const std::string& text, bool exact
       anyHit = true;
       ++plainHits;
     }
-    rest.erase(0, consumed);
   }
   if (plainHits > 0 || signedHits > 0) anyHit = true;
   return allRequired && anyHit && noExcluded;
@@ -383,10 +396,38 @@ double medianMs(int runs, const std::function<Check()>& op, Check& check, const 
   return median(std::move(times));
 }
 
+double medianMs(int runs, const std::function<void()>& timed, const std::function<Check()>& check, Check& result) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    timed();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    const Check c = check();
+    if (i > 0 && !(c == result))
+      throw std::runtime_error("run " + std::to_string(i + 1) + " produced " + c.text() + ", run 1 " + result.text());
+    result = c;
+  }
+  return median(std::move(times));
+}
+
+// FNV-1a taken eight bytes at a time (with a shift folding the high half back in, as a multiply
+// carries only upwards): the check is computed inside the timing on every side, so it must cost
+// little beside the work it checks.
 void Check::fold(const std::string& value) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t h = digest ? digest : 14695981039346656037ull;
-  for (unsigned char ch : value) h = (h ^ ch) * 1099511628211ull;
-  h = (h ^ 0xFFu) * 1099511628211ull;  // end of value, so that "ab","c" differs from "a","bc"
+  const char* p = value.data();
+  size_t n = value.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = (h ^ w) * kPrime;
+    h ^= h >> 32;
+  }
+  for (; n > 0; ++p, --n) h = (h ^ static_cast<unsigned char>(*p)) * kPrime;
+  // The end of the value and its length, so that "ab","c" differs from "a","bc".
+  h = (h ^ (0xFF00u | (value.size() & 0xFFu))) * kPrime;
+  h ^= h >> 29;
   digest = h;
 }
 

@@ -130,6 +130,11 @@ double median(std::vector<double> values);
 double medianMs(int runs, const std::function<Check()>& op, Check& check,
                 const std::function<void()>& before = {});
 
+// The same with the check read outside the timing: timed runs the operation, then check reads
+// back what it produced (for an operation whose result is not something it reads, such as an
+// index built).
+double medianMs(int runs, const std::function<void()>& timed, const std::function<Check()>& check, Check& result);
+
 void printResult(const std::string& op, double ms, const Check& check, const std::string& note = {});
 void printNotAvailable(const std::string& op, const std::string& why);
 void printMaxRss();  // peak resident memory of this process (VmHWM, else ru_maxrss)

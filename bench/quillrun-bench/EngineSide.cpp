@@ -604,24 +604,41 @@ int runEngineSide(const BenchParams& p, const std::string& file, const std::stri
       printNotAvailable("rebuild-title-index", e.what());
     }
     if (db) {
-      measure("rebuild-title-index", p, [&] {
-        TZovuDevir t;
-        attach(t, "cheat");
-        t.Open();
-        t.DeleteIndex("@Titel");
-        t.AddIndex("@Titel", "Titel", 0);
-        t.SetIndexName("@Titel");
-        Check c;
-        TField* title = t.FieldByName("Titel");
-        for (t.First(); !t.Eof(); t.Next()) {
-          const std::string s = title->AsString();
-          c.addBytes(s.size());
-          c.fold(s);
-          ++c.rows;
-        }
-        t.Close();
-        return c;
-      });
+      // The rebuild is timed (open, drop, build and save the index, close); the rebuilt order is
+      // read back through the index outside the timing, as on the peers.
+      if (p.runs_op("rebuild-title-index")) try {
+        Check check;
+        const double ms = medianMs(
+            p.runs,
+            [&] {
+              TZovuDevir t;
+              attach(t, "cheat");
+              t.Open();
+              t.DeleteIndex("@Titel");
+              t.AddIndex("@Titel", "Titel", 0);
+              t.Close();
+            },
+            [&] {
+              TZovuDevir t;
+              attach(t, "cheat");
+              t.SetIndexName("@Titel");
+              t.Open();
+              Check c;
+              TField* title = t.FieldByName("Titel");
+              for (t.First(); !t.Eof(); t.Next()) {
+                const std::string s = title->AsString();
+                c.addBytes(s.size());
+                c.fold(s);
+                ++c.rows;
+              }
+              t.Close();
+              return c;
+            },
+            check);
+        printResult("rebuild-title-index", ms, check);
+      } catch (const std::exception& e) {
+        printNotAvailable("rebuild-title-index", e.what());
+      }
     }
   }
   printMaxRss();

@@ -463,14 +463,25 @@ void run(const qb::BenchParams& p, const std::string& dbPath) {
     return c;
   });
 
-  measure("rebuild-title-index", p, [&] {
-    db.exec("DROP INDEX \"cheat_Titel\"");
-    db.exec("CREATE INDEX \"cheat_Titel\" ON cheat (\"Titel\")");
-    // The rebuilt order, read through the index.
-    qb::Check c;
-    walkTitles(db, "Select Titel from cheat indexed by \"cheat_Titel\" order by Titel", c, true);
-    return c;
-  });
+  // The rebuild is timed; the rebuilt order is read back through the index outside the timing.
+  if (p.runs_op("rebuild-title-index")) try {
+    qb::Check check;
+    const double ms = qb::medianMs(
+        p.runs,
+        [&] {
+          db.exec("DROP INDEX \"cheat_Titel\"");
+          db.exec("CREATE INDEX \"cheat_Titel\" ON cheat (\"Titel\")");
+        },
+        [&] {
+          qb::Check c;
+          walkTitles(db, "Select Titel from cheat indexed by \"cheat_Titel\" order by Titel", c, true);
+          return c;
+        },
+        check);
+    qb::printResult("rebuild-title-index", ms, check);
+  } catch (const std::exception& e) {
+    qb::printNotAvailable("rebuild-title-index", e.what());
+  }
 
   // ---- the statements as the program and a shell user send them ----
   measure("sql-browse", p, [&] {

@@ -57,9 +57,9 @@ constexpr double kTargetSqlcipher = 1.0;
 
 // The durability both sides are compared at: one synced commit per unit of work.
 constexpr const char* kDurability =
-    "durability: one synced commit per unit of work on both sides (the engine's database commit, "
-    "rollback journal synced, after each post and delete; the peers: each statement its own "
-    "transaction, rollback journal, synchronous = FULL)";
+    "durability: one synced commit per unit of work on both sides (the engine's database commit,\n"
+    "      rollback journal synced, after each post and delete; the peers: each statement its own\n"
+    "      transaction, rollback journal, synchronous = FULL)";
 
 int usage() {
   std::fprintf(stderr,
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   const fs::path dumpFile = folder / "catalogue.dump";
   int exitCode = 0;
   std::vector<WorkerReport> reports;
-  std::vector<std::string> cipherLines;
+  std::vector<std::string> cipherLines, cipherShortfalls;
   try {
     const std::string password = randomHex(16);
     setenv(kPasswordEnv, password.c_str(), 1);
@@ -288,14 +288,19 @@ int main(int argc, char** argv) {
     std::printf("quillrun-bench: scale %s, seed %llu, %d entries, %d run%s%s\n", scaleName.c_str(),
                 static_cast<unsigned long long>(p.seed), entries, p.runs, p.runs == 1 ? "" : "s",
                 p.quick ? " (quick)" : "");
-    std::printf("  fair settings: page cache 32 MiB on every side (peers: cache_size = -32768); 4 KiB pages\n"
-                "  (SQLCipher: cipher_page_size = 4096, its page MAC kept); %s;\n"
-                "  peer tables hold memo and BLOB columns last and order titles by the engine's collation;\n"
-                "  both sides read the same columns (the sql-* operations read every selected column);\n"
-                "  cold-start reads files dropped from the OS cache (posix_fadvise DONTNEED), warm-start the same\n"
-                "  files cached; the search walk on every side uses the benchmark's shared matcher (folding by\n"
-                "  the engine's collation; the program's own matcher needs Qt and is not linked);\n"
-                "  check = rows/bytes[/digest] computed from what each operation produced\n",
+    std::printf("  fair settings:\n"
+                "    page cache: 32 MiB on every side (peers: cache_size = -32768)\n"
+                "    page size: 4 KiB on every side (SQLCipher: cipher_page_size = 4096, its page MAC kept)\n"
+                "    %s\n"
+                "    columns: peer tables hold memo and BLOB columns last, titles ordered by the engine's collation;\n"
+                "      both sides read the same columns (the sql-* operations every selected column)\n"
+                "    cold start: files synced and dropped from the OS cache (posix_fadvise DONTNEED) before each run;\n"
+                "      warm-start is the same start with the files cached\n"
+                "    search walk: one matcher shared by every side, folding by the engine's collation (the program's\n"
+                "      own needs Qt; a test holds both to the same answers)\n"
+                "    rebuild-title-index: the rebuild timed, the rebuilt order read back outside the timing\n"
+                "  check = rows/bytes[/digest] computed from what each operation produced\n"
+                "  growth from full to x10: bench/quillrun-bench/growth.py\n",
                 kDurability);
     std::printf("  container built in %.0f ms, read back in %.0f ms (%.1f MB)\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count(),
@@ -341,6 +346,7 @@ int main(int argc, char** argv) {
       std::string line;
       while (std::getline(in, line))
         if (line.rfind("decrypt:", 0) == 0 || line.rfind("encrypt:", 0) == 0) cipherLines.push_back(line);
+        else if (line.rfind("short of target: ", 0) == 0) cipherShortfalls.push_back("short of target: cipher " + line.substr(17));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillrun-bench: %s\n", e.what());
@@ -402,6 +408,7 @@ int main(int argc, char** argv) {
         mismatches.push_back(op + ": engine check " + e->check.text() + ", " + (peer == l ? "SQLite" : "SQLCipher") +
                              " check " + peer->check.text());
   }
+  shortfalls.insert(shortfalls.end(), cipherShortfalls.begin(), cipherShortfalls.end());
   std::printf("\n%-20s", "peak memory (MB)");
   for (const WorkerReport& r : reports) std::printf("  %s %.1f", r.engine.c_str(), static_cast<double>(r.maxRssKb) / 1024);
   std::printf("\n");

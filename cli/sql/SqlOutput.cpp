@@ -4,102 +4,175 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/platform/FormatSettings.h"
 
 namespace sqlshell {
 
-std::string EscapeField(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 namespace {
 
-std::string ShortestFloat(double value) {
+// Appends the text with tab, newline and backslash escaped: runs of plain bytes in one append,
+// found sixteen bytes at a time where the processor allows.
+void AppendEscaped(std::string& out, std::string_view text) {
+  const char* const data = text.data();
+  const size_t n = text.size();
+  size_t from = 0, i = 0;
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n'), backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline)),
+                                                      _mm_cmpeq_epi8(v, backslash)));
+      if (hits) {
+        i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    while (i < n && data[i] != '\t' && data[i] != '\n' && data[i] != '\\') ++i;
+    if (i >= n) break;
+    out.append(data + from, i - from);
+    out += '\\';
+    out += data[i] == '\t' ? 't' : data[i] == '\n' ? 'n' : '\\';
+    from = ++i;
+  }
+  out.append(data + from, n - from);
+}
+
+void AppendInteger(std::string& out, int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// The shortest text that reads back to the same double.
+void AppendFloat(std::string& out, double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  out.append(buffer, result.ptr);
+}
+
+void AppendDigits(std::string& out, int value, int width) {
+  char buffer[8];
+  for (int i = width - 1; i >= 0; --i, value /= 10) buffer[i] = static_cast<char>('0' + value % 10);
+  out.append(buffer, static_cast<size_t>(width));
 }
 
 // A day number as "YYYY-MM-DD", "HH:MM:SS" or both; a serial outside the calendar is written as
 // its number, so nothing is lost.
-std::string FormatDayNumber(double serial, bool date, bool time) {
+void AppendDayNumber(std::string& out, double serial, bool date, bool time) {
   datetime::TDateTimeParts p;
-  if (!datetime::TryDecode(serial, p)) return ShortestFloat(serial);
-  char buffer[32];
-  if (date && time)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-  else if (date)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.year, p.month, p.day);
-  else
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", p.hour, p.minute, p.second);
-  return buffer;
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
+  if (!datetime::TryDecode(serial, p) || p.year < 0 || p.year > 9999) {
+    AppendFloat(out, serial);
+    return;
   }
-  return out;
+  if (date) {
+    AppendDigits(out, p.year, 4);
+    out += '-';
+    AppendDigits(out, p.month, 2);
+    out += '-';
+    AppendDigits(out, p.day, 2);
+  }
+  if (date && time) out += ' ';
+  if (time) {
+    AppendDigits(out, p.hour, 2);
+    out += ':';
+    AppendDigits(out, p.minute, 2);
+    out += ':';
+    AppendDigits(out, p.second, 2);
+  }
 }
 
-}  // namespace
+void AppendHex(std::string& out, std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  const size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char* d = out.data() + at;
+  for (unsigned char c : bytes) {
+    *d++ = kDigits[c >> 4];
+    *d++ = kDigits[c & 15];
+  }
+}
 
-std::string FormatValue(TFieldType type, const TVariant& value) {
-  if (value.IsNullOrEmpty()) return "\\N";
+// One value in its output form; the value's text is taken, not copied.
+void AppendValue(std::string& out, TFieldType type, TVariant& value) {
+  if (value.IsNullOrEmpty()) {
+    out += "\\N";
+    return;
+  }
   switch (type) {
     case ftBoolean:
-      return value.AsBoolean() ? "TRUE" : "FALSE";
+      out += value.AsBoolean() ? "TRUE" : "FALSE";
+      return;
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
     case ftLargeint:
-      return std::to_string(value.AsInt64());
+      AppendInteger(out, value.AsInt64());
+      return;
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      return ShortestFloat(value.AsDouble());
+      AppendFloat(out, value.AsDouble());
+      return;
     case ftDate:
-      return FormatDayNumber(value.AsDouble(), true, false);
+      AppendDayNumber(out, value.AsDouble(), true, false);
+      return;
     case ftTime:
-      return FormatDayNumber(value.AsDouble(), false, true);
+      AppendDayNumber(out, value.AsDouble(), false, true);
+      return;
     case ftDateTime:
-      return FormatDayNumber(value.AsDouble(), true, true);
+      AppendDayNumber(out, value.AsDouble(), true, true);
+      return;
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
     case ftGraphic:
-      return Hex(value.AsString());
+      AppendHex(out, value.IsText() ? value.TakeString() : value.AsString());
+      return;
     default:
       break;
   }
   // Text fields, and values of a field type this program does not know: by the value's own kind.
   switch (value.Type()) {
-    case varBoolean: return value.AsBoolean() ? "TRUE" : "FALSE";
+    case varBoolean: out += value.AsBoolean() ? "TRUE" : "FALSE"; return;
     case varDouble:
-    case varCurrency: return ShortestFloat(value.AsDouble());
-    case varDate: return FormatDayNumber(value.AsDouble(), true, true);
+    case varCurrency: AppendFloat(out, value.AsDouble()); return;
+    case varDate: AppendDayNumber(out, value.AsDouble(), true, true); return;
     case varSmallint:
     case varInteger:
-    case varInt64: return std::to_string(value.AsInt64());
-    default: return EscapeField(value.AsString());
+    case varInt64: AppendInteger(out, value.AsInt64()); return;
+    default:
+      if (value.IsText()) AppendEscaped(out, value.TakeString());
+      else AppendEscaped(out, value.AsString());
   }
+}
+
+// Rows are gathered in a buffer of about this size and written to the stream in one call.
+constexpr size_t kWriteChunk = 256 * 1024;
+
+}  // namespace
+
+std::string EscapeField(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
+  return out;
+}
+
+std::string FormatValue(TFieldType type, const TVariant& value) {
+  std::string out;
+  TVariant v = value;
+  AppendValue(out, type, v);
+  return out;
 }
 
 std::string JoinRow(const std::vector<std::string>& fields) {
@@ -112,19 +185,49 @@ std::string JoinRow(const std::vector<std::string>& fields) {
   return line;
 }
 
-std::string FormatDataSet(TDataSet& dataSet) {
-  std::vector<std::string> cells;
-  for (int i = 0; i < dataSet.FieldCount(); ++i) cells.push_back(EscapeField(dataSet.Fields()[i]->FieldName()));
-  std::string out = JoinRow(cells);
-  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-    cells.clear();
-    for (int i = 0; i < dataSet.FieldCount(); ++i) {
-      const TField* f = dataSet.Fields()[i];
-      cells.push_back(FormatValue(f->DataType(), f->Value()));
-    }
-    out += JoinRow(cells);
+void WriteDataSet(TDataSet& dataSet, std::ostream& out) {
+  std::string buffer;
+  buffer.reserve(kWriteChunk + 4096);
+  const int count = dataSet.FieldCount();
+  std::vector<TField*> fields;
+  for (int i = 0; i < count; ++i) fields.push_back(dataSet.Fields()[i]);
+  for (int i = 0; i < count; ++i) {
+    if (i) buffer += '\t';
+    AppendEscaped(buffer, fields[static_cast<size_t>(i)]->FieldName());
   }
-  return out;
+  buffer += '\n';
+  // One value per column, kept from row to row: a text read into it reuses the room the
+  // column's text had on the row before, so reading a cell allocates nothing once the column's
+  // longest text has been seen.
+  std::vector<TVariant> values(fields.size());
+  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+    for (int i = 0; i < count; ++i) {
+      if (i) buffer += '\t';
+      const TField* f = fields[static_cast<size_t>(i)];
+      TVariant& value = values[static_cast<size_t>(i)];
+      if (!dataSet.GetFieldData(f, value) || value.IsNullOrEmpty()) {
+        buffer += "\\N";
+      } else if (value.IsText() && (IsTextType(f->DataType()) || f->DataType() == ftUnknown)) {
+        std::string text = value.TakeString();
+        AppendEscaped(buffer, text);
+        value = TVariant(std::move(text));  // the room stays with the column
+      } else {
+        AppendValue(buffer, f->DataType(), value);
+      }
+    }
+    buffer += '\n';
+    if (buffer.size() >= kWriteChunk) {
+      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      buffer.clear();
+    }
+  }
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+std::string FormatDataSet(TDataSet& dataSet) {
+  std::ostringstream out;
+  WriteDataSet(dataSet, out);
+  return std::move(out).str();
 }
 
 }  // namespace sqlshell

@@ -8,6 +8,7 @@
 // Text is passed through byte for byte (the engine's Windows-1252).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ std::string FormatValue(TFieldType type, const TVariant& value);
 // Fields joined by tabs, ending in a newline; the fields are already formatted.
 std::string JoinRow(const std::vector<std::string>& fields);
 
-// The header line and one line per visible record of an open dataset, from its first record.
+// The header line and one line per visible record of an open dataset, from its first record,
+// written to the stream in large pieces as the records are read (a result is never held whole).
+void WriteDataSet(TDataSet& dataSet, std::ostream& out);
+// The same as one text.
 std::string FormatDataSet(TDataSet& dataSet);
 
 }  // namespace sqlshell

@@ -242,7 +242,7 @@ void TSqlShell::RunSQL(const std::string& text, bool terminated) {
     q.SetSQLText(statementText);
     if (query) {
       q.Open();
-      out_ << FormatDataSet(q);
+      WriteDataSet(q, out_);
       q.Close();
     } else {
       q.ExecSQL();
@@ -319,7 +319,7 @@ void TSqlShell::ShowFilter(const std::string& table, const std::string& filter) 
   t.SetFilter(filter);
   t.SetFiltered(true);
   t.Open();
-  out_ << FormatDataSet(t);
+  WriteDataSet(t, out_);
   t.Close();
 }
 

@@ -268,6 +268,54 @@ void TEasyDataManager::ReportProgress(int stage, int percent) {
   if (OnBuildIndexesProgress) OnBuildIndexesProgress(stage, percent);
 }
 
+// Rewrites compact keys so that comparing their bytes gives the answer indexkey::Compare gives,
+// when the index allows it: every field ascending, and each the identifier or a text field. The
+// identifier becomes big-endian; a field's null byte becomes 0 for NULL (before every value) and 1
+// otherwise, a NULL's slot all zeros; a text's bytes up to its end become their collation weights
+// (with or without case, as the field compares) and the rest of the slot zeros. Weights are one
+// byte each and only the end of a text weighs 0, so a text sorts right after its prefixes, as the
+// collation has it. Answers false, leaving the keys alone, for any other index.
+namespace {
+
+bool ToByteOrderKeys(const TIndexHeader& def, const std::vector<TFieldInfo>& fields, uint8_t* keys, size_t count,
+                     size_t keyLen) {
+  if (def.Descending || collation::Weight(0) != 0 || collation::WeightNoCase(0) != 0) return false;
+  for (int k = 0; k < def.FieldCount(); ++k) {
+    const int32_t f = def.FieldNumbers[size_t(k)];
+    if (!def.AscendingBit(k) || (f >= 0 && fields[size_t(f)].Type != ftString)) return false;
+  }
+  for (size_t r = 0; r < count; ++r) {
+    uint8_t* key = keys + r * keyLen;
+    for (int k = 0; k < def.FieldCount(); ++k) {
+      const int32_t f = def.FieldNumbers[size_t(k)];
+      if (f < 0) {
+        const uint32_t id = byteorder::Load<uint32_t>(key);
+        key[0] = uint8_t(id >> 24);
+        key[1] = uint8_t(id >> 16);
+        key[2] = uint8_t(id >> 8);
+        key[3] = uint8_t(id);
+        key += 4;
+        continue;
+      }
+      const size_t size = size_t(fields[size_t(f)].Size);
+      const bool null = key[0] != 0;
+      key[0] = null ? 0 : 1;
+      uint8_t* slot = key + 1;
+      size_t i = 0;
+      if (!null) {
+        const bool noCase = def.CaseBit(k) || def.CaseInsensitive;
+        for (; i < size && slot[i] != 0; ++i)
+          slot[i] = uint8_t(noCase ? collation::WeightNoCase(slot[i]) : collation::Weight(slot[i]));
+      }
+      std::memset(slot + i, 0, size - i);
+      key += 1 + size;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void TEasyDataManager::BuildIndex(int32_t i, bool showProgress) {
   Guard g(lock_);
   TTableIndex& ix = indexes_.at(size_t(i));
@@ -294,9 +342,15 @@ void TEasyDataManager::BuildIndex(int32_t i, bool showProgress) {
   ix.Order.resize(size_t(n));
   for (int32_t r = 0; r < n; ++r) ix.Order[size_t(r)] = r;
   const TIndexHeader& def = ix.Def;
-  std::sort(ix.Order.begin(), ix.Order.end(), [&](int32_t a, int32_t b) {
-    return indexkey::Compare(def, fields_, keys.data() + size_t(a) * keyLen, keys.data() + size_t(b) * keyLen) < 0;
-  });
+  if (ToByteOrderKeys(def, fields_, keys.data(), size_t(n), keyLen)) {
+    std::sort(ix.Order.begin(), ix.Order.end(), [&](int32_t a, int32_t b) {
+      return std::memcmp(keys.data() + size_t(a) * keyLen, keys.data() + size_t(b) * keyLen, keyLen) < 0;
+    });
+  } else {
+    std::sort(ix.Order.begin(), ix.Order.end(), [&](int32_t a, int32_t b) {
+      return indexkey::Compare(def, fields_, keys.data() + size_t(a) * keyLen, keys.data() + size_t(b) * keyLen) < 0;
+    });
+  }
   ix.Built = true;
   ++stats_.IndexBuilds;
   if (report) ReportProgress(1, 100);

@@ -32,6 +32,10 @@ TEST(SqlOutputTest, FormatsEachKindOfValue) {
       {ftString, TVariant::Null(), "\\N"},
       {ftInteger, TVariant(), "\\N"},
       {ftString, TVariant("a\tb\nc\\d"), "a\\tb\\nc\\\\d"},
+      // Long memos: escapes on either side of sixteen-byte runs, at the ends, and none at all.
+      {ftMemo, TVariant("0123456789abcde\t0123456789abcdef\n\\"), "0123456789abcde\\t0123456789abcdef\\n\\\\"},
+      {ftMemo, TVariant("\n" + std::string(40, 'x') + "\t"), "\\n" + std::string(40, 'x') + "\\t"},
+      {ftMemo, TVariant(std::string(33, '\xe9')), std::string(33, '\xe9')},
       {ftMemo, TVariant("\\N"), "\\\\N"},  // a text that reads "\N" is not NULL
       {ftString, TVariant("caf\xe9"), "caf\xe9"},
       {ftDate, TVariant::Date(day), "2007-03-09"},

@@ -203,6 +203,44 @@ TEST_P(IndexTest, DeferredAppendsSortOnceWhenUsed) {
   EXPECT_EQ(dm->Stats().IndexBuilds, 0);
 }
 
+// Orders built by sorting, over titles of every byte value, prefixes of one another, equal
+// titles and NULLs: each follows the key comparison, for text with and without case, a text
+// with the identifier after it, and a descending text.
+TEST_P(IndexTest, BuiltOrdersFollowTheKeyComparison) {
+  auto dm = Make(false);
+  std::mt19937 rng(23);
+  std::vector<std::string> titles;
+  for (int i = 0; i < 400; ++i) {
+    std::string s;
+    if (i % 7 == 0 && !titles.empty()) {
+      s = titles[rng() % titles.size()];  // an equal title, or a prefix of one
+      s.resize(std::min<size_t>(s.size(), rng() % 13));
+    } else {
+      for (int n = int(rng() % 12); n > 0; --n) s += char(1 + rng() % 255);
+    }
+    titles.push_back(s);
+    Append(*dm, i % 11 == 0 ? "<null>" : s, i);
+  }
+  dm->InternalAddIndex("cs", "titel", "", "", 0);
+  dm->InternalAddIndex("ci", "titel", "titel", "", 0);
+  dm->InternalAddIndex("withId", "titel;ID", "", "", 0);
+  dm->InternalAddIndex("desc", "titel", "", "titel", 0);
+  for (const char* name : {"cs", "ci", "withId", "desc"}) {
+    const int32_t ix = dm->FindIndex(name);
+    const std::vector<int32_t> order = dm->IndexOrder(ix);
+    ASSERT_EQ(int32_t(order.size()), dm->RecordCount()) << name;
+    std::vector<int32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << name;
+    for (size_t i = 1; i < order.size(); ++i) {
+      const int c = dm->CompareKeys(ix, Read(*dm, order[i - 1]).data(), Read(*dm, order[i]).data());
+      if (std::string(name) == "withId") EXPECT_LT(c, 0) << name << " at " << i;
+      else EXPECT_LE(c, 0) << name << " at " << i;
+    }
+  }
+  EXPECT_EQ(TitlesInOrder(*dm, dm->FindIndex("cs")), ReferenceTitles(*dm, false, false));
+}
+
 // A small table changed in a burst keeps only the current index up to date; the others are
 // rebuilt, correctly, when they are next used.
 TEST_P(IndexTest, BurstOnSmallTableMaintainsOnlyCurrentIndex) {
