@@ -129,6 +129,20 @@ TEST(BenchParams, ArgumentsRoundTripAndBadOnesAreRefused) {
     EXPECT_LE(id, 1500);
   }
 
+  // --only: one operation by name, or every one whose name begins with what precedes "*".
+  struct Only {
+    const char* only;
+    const char* op;
+    bool runs;
+  } const onlyCases[] = {{"", "browse", true},          {"browse", "browse", true},   {"browse", "sql-browse", false},
+                         {"sql-*", "sql-browse", true}, {"sql-*", "browse", false},   {"*", "locate", true},
+                         {"sql-b*", "sql-browse", true}, {"sql-b*", "sql-lookup-id", false}};
+  for (const Only& c : onlyCases) {
+    qb::BenchParams r;
+    r.only = c.only;
+    EXPECT_EQ(r.runs_op(c.op), c.runs) << c.only << " " << c.op;
+  }
+
   const std::vector<std::vector<std::string>> bad = {
       {"--runs", "0", "--cheats", "5"}, {"--runs", "x", "--cheats", "5"}, {"--cheats"},
       {"--bogus", "1", "--cheats", "5"}, {"--runs", "2"}};
