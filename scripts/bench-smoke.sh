@@ -21,6 +21,13 @@ for name in $(ls "$root/bench"); do
   echo "-- $name"
   if [ "$name" = quillrun-bench ]; then
     "$prog" --scale small --runs 1
+  elif [ "$name" = changes-bench ]; then
+    # Works on a catalogue file: a small synthetic one, made here and removed after.
+    work=$(mktemp -d)
+    QUILLRUN_DB_PASSWORD=smoke "$bin/quillrun-catalogue" --synthetic small --seed 1 --out "$work/c.edb"
+    QUILLRUN_DB_PASSWORD=smoke "$prog" "$work/c.edb" --entries 50 --runs 1
+    QUILLRUN_DB_PASSWORD=smoke "$prog" "$work/c.edb" --entries 20 --runs 1 --commit
+    rm -rf "$work"
   else
     "$prog" --quick
   fi
