@@ -1583,6 +1583,14 @@ void TEasyDataset::InternalPost() {
                           c.Visible[static_cast<size_t>(c.Cursor)] == recNo;
     oldSlot = atCursor ? c.Cursor : VisibleFind(recNo);
   }
+  // Whether the edit leaves the record's key in the current index as it was: its entry in the
+  // order stays, and so does its place in the list.
+  bool sameKey = false;
+  if (oldSlot >= 0 && c.CurrentIndex >= 0 && c.CurrentIndex < t->IndexCount()) {
+    std::vector<uint8_t> stored(image.size());
+    t->ReadRecord(recNo, stored.data());
+    sameKey = t->CompareKeys(c.CurrentIndex, stored.data(), image.data()) == 0;
+  }
   const bool idMapKept = c.IdMapTable == t && c.IdMapChange == t->ChangeCount() && c.IdMapCount == t->RecordCount();
   // The record and its BLOB values are one change: no flush falls between them.
   TEasyDataManager::TChangeUnit unit(*t);
@@ -1632,17 +1640,24 @@ void TEasyDataset::InternalPost() {
   if (inPlace && (position >= 0 || c.CurrentIndex < 0 || c.CurrentIndex >= t->IndexCount())) {
     // The list is patched: the posted record at its place in the current order when it passes
     // the conditions; the cursor on it (or nowhere when it is not visible).
-    if (oldSlot >= 0) c.Visible.erase(c.Visible.begin() + oldSlot);
+    const bool passes = RecordPasses(recNo);
     c.Cursor = -1;
-    if (RecordPasses(recNo)) {
+    if (sameKey && passes) {
+      c.Cursor = oldSlot;
+    } else if (oldSlot >= 0) {
+      c.Visible.erase(c.Visible.begin() + oldSlot);
+    }
+    if (passes && !sameKey) {
       const size_t slot = VisibleSlot(recNo, position);
       c.Visible.insert(c.Visible.begin() + static_cast<std::ptrdiff_t>(slot), recNo);
       c.Cursor = static_cast<int>(slot);
     }
-    c.PositionOf.clear();
-    c.PositionsBuilt = false;
-    c.PositionScans = 0;
-    c.PositionsFor = t->RecordCount();
+    if (!(sameKey && passes)) {  // an unchanged list keeps its position map
+      c.PositionOf.clear();
+      c.PositionsBuilt = false;
+      c.PositionScans = 0;
+      c.PositionsFor = t->RecordCount();
+    }
     c.LastChange = t->ChangeCount();
     return;
   }
