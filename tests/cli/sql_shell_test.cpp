@@ -1,6 +1,8 @@
 // quillrun-sql: the row format, the statement scanner and line editor, and the program itself
 // run on folder, container and memory databases.
 #include <gtest/gtest.h>
+
+#include <random>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -62,6 +64,26 @@ TEST(SqlOutputTest, FormatsEachKindOfValue) {
     const std::string text = FormatValue(ftFloat, TVariant(d));
     EXPECT_EQ(d, std::strtod(text.c_str(), nullptr)) << text;
   }
+}
+
+// Escaping runs sixteen bytes at a time: texts of every length up to a few blocks, with the
+// escaped bytes at random places and densities, against a byte-by-byte reference.
+TEST(SqlOutputTest, EscapesLikeTheByteByByteRule) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'Z', '\t', '\n', '\\', '\xe9', ' ', '0'};
+  for (size_t length = 0; length < 80; ++length)
+    for (int density = 1; density <= 8; density *= 2) {
+      std::string text, expected;
+      for (size_t i = 0; i < length; ++i) {
+        const char c = rng() % 8 < unsigned(density) ? alphabet[2 + rng() % 3] : alphabet[rng() % 8];
+        text += c;
+        if (c == '\t') expected += "\\t";
+        else if (c == '\n') expected += "\\n";
+        else if (c == '\\') expected += "\\\\";
+        else expected += c;
+      }
+      EXPECT_EQ(expected, sqlshell::EscapeField(text)) << "length " << length << " density " << density;
+    }
 }
 
 TEST(SqlShellScannerTest, FindsTheEndOfAStatement) {
