@@ -126,7 +126,10 @@ const std::vector<IndexPlan>& catalogueIndexes() {
 }
 
 int tableCompression(std::string_view table) {
-  return table == "walk" ? 1 : 0;
+  for (std::string_view t : {"cheat", "walk", "konsole", "own"}) {
+    if (t == table) return 1;
+  }
+  return 0;
 }
 
 std::string storedName(std::string_view utf8Name) { return to1252(utf8Name, "field name"); }

@@ -39,9 +39,7 @@ struct IndexPlan {
 };
 const std::vector<IndexPlan>& catalogueIndexes();
 
-// BLOB compression of a table (0 none, 1 zlib). Only the walkthroughs, long texts that shrink to a
-// third, are compressed: the short texts of the other tables save a block or two at most, and a
-// value stored as it is reads without inflating on every browse and search.
+// BLOB compression of a table (0 none, 1 zlib): the entry tables compress their texts.
 int tableCompression(std::string_view table);
 
 // Field name as stored (UTF-8 "satzzähler" becomes the Windows-1252 byte 0xE4).
