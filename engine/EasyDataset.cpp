@@ -931,13 +931,21 @@ void TEasyDataset::RebuildVisible() {
   }
   // The SQL row condition of a query: only the records its indexed terms allow are tested (the
   // condition still decides on each of them, so the rows are those of the walk over every record).
+  // A few candidates come as a list and are taken directly below.
+  std::vector<int32_t> few;
+  bool direct = false;
   if (sqlCondition_) {
-    TSearchBits cbits;
-    if (sqlCondition_->Candidates(cbits)) {
-      if (restricted) {
-        for (size_t i = 0; i < bits.size() && i < cbits.size(); ++i) bits[i] = bits[i] && cbits[i];
+    TCandidateSet cset;
+    if (sqlCondition_->Candidates(cset)) {
+      if (cset.sparse) {
+        for (int32_t rec : cset.records)
+          if (!restricted || (static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)]))
+            few.push_back(rec);
+        direct = true;
+      } else if (restricted) {
+        for (size_t i = 0; i < bits.size() && i < cset.bits.size(); ++i) bits[i] = bits[i] && cset.bits[i];
       } else {
-        bits = std::move(cbits);
+        bits = std::move(cset.bits);
         restricted = true;
       }
     }
@@ -968,9 +976,7 @@ void TEasyDataset::RebuildVisible() {
   const bool everyRecord = !restricted && !sqlCondition_ && !handler;
   // A few candidates among many records (a master's key, a lookup by an indexed field): they are
   // taken directly, in the index's order when there is one, instead of passing every record.
-  std::vector<int32_t> few;
-  bool direct = false;
-  if (restricted && !masterRun) {
+  if (restricted && !masterRun && !direct) {
     // The selected positions (bytes of 1), found by memchr, until there are too many.
     const size_t limit = std::min(bits.size(), static_cast<size_t>(n));
     const uint8_t* base = bits.data();

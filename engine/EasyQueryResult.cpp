@@ -77,12 +77,33 @@ bool LoadStored(TSourceTable& t, const TETblTableReference& ref, const TETblTabl
       condition.reset();  // the operators report what does not bind
     }
   }
-  TSearchBits candidates;
+  TCandidateSet candidates;
   const bool restricted = condition && condition->Candidates(candidates);
   const int index = t.CurrentIndex();
+  const bool ordered = index >= 0 && index < dm->IndexCount();
   const int32_t n = dm->RecordCount();
+  std::vector<uint8_t> image(static_cast<size_t>(dm->RecordSize()));
+  auto load = [&](int32_t rec, std::vector<TETblResultRow>& into) {
+    dm->ReadRecord(rec, image.data());
+    if (condition && !condition->Accept(image.data(), rec)) return false;
+    rows.SetRecord(image.data(), rec);
+    TETblResultRow row = blank;
+    for (const auto& [at, column] : columns) rows.ReadColumn(column, row[at]);
+    rows.SetRecord(nullptr, -1);
+    into.push_back(std::move(row));
+    return true;
+  };
+  if (restricted && candidates.sparse) {
+    // A few candidates: each is read by itself and placed by its position in the order.
+    std::vector<std::pair<int32_t, int32_t>> placed;  // position in the order, record
+    for (int32_t rec : candidates.records)
+      if (rec >= 0 && rec < n) placed.push_back({ordered ? dm->FindRecordInIndex(index, rec) : rec, rec});
+    std::sort(placed.begin(), placed.end());
+    for (const auto& pr : placed) load(pr.second, set.rows);
+    return true;
+  }
   std::vector<int32_t> order;
-  if (index >= 0 && index < dm->IndexCount()) {
+  if (ordered) {
     order = dm->IndexOrder(index);
   } else {
     order.resize(static_cast<size_t>(n));
@@ -90,19 +111,11 @@ bool LoadStored(TSourceTable& t, const TETblTableReference& ref, const TETblTabl
   }
   // The records are read in their stored order (front to back through the record cache) and
   // the rows then listed in the dataset's order.
-  std::vector<uint8_t> image(static_cast<size_t>(dm->RecordSize()));
   std::vector<int32_t> slot(static_cast<size_t>(n), -1);
   std::vector<TETblResultRow> found;
   for (int32_t rec = 0; rec < n; ++rec) {
-    if (restricted && !(static_cast<size_t>(rec) < candidates.size() && candidates[static_cast<size_t>(rec)])) continue;
-    dm->ReadRecord(rec, image.data());
-    if (condition && !condition->Accept(image.data(), rec)) continue;
-    rows.SetRecord(image.data(), rec);
-    TETblResultRow row = blank;
-    for (const auto& [at, column] : columns) rows.ReadColumn(column, row[at]);
-    rows.SetRecord(nullptr, -1);
-    slot[static_cast<size_t>(rec)] = static_cast<int32_t>(found.size());
-    found.push_back(std::move(row));
+    if (restricted && !candidates.Contains(rec)) continue;
+    if (load(rec, found)) slot[static_cast<size_t>(rec)] = static_cast<int32_t>(found.size()) - 1;
   }
   set.rows.reserve(found.size());
   for (int32_t rec : order)

@@ -1,7 +1,9 @@
 // Candidate records of a WHERE condition from the table's indexes; see ETblIndexCandidates.h.
 #include "engine/sql/ETblIndexCandidates.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -49,53 +51,51 @@ std::optional<TETblLiteral> Literal(const TETblExprNode* n) {
 
 class TPlanner {
  public:
-  TPlanner(TEasyDataManager& table, const TETblTableRowSource& rows) : table_(table), rows_(rows) {}
-
-  // True when n restricts the records; bits then holds its candidates.
-  bool Node(const TETblExprNode* n, TSearchBits& bits) {
+  // True when n restricts the records; set then holds its candidates.
+  bool Node(const TETblExprNode* n, TCandidateSet& set) {
     if (!n) return false;
     if (n->kind == Kind::Boolean) {
       switch (n->op) {
         case Op::And: {
           bool any = false;
           for (const auto& kid : n->children) {
-            TSearchBits k;
+            TCandidateSet k;
             if (!Node(kid.get(), k)) continue;
             if (!any) {
-              bits = std::move(k);
+              set = std::move(k);
               any = true;
             } else {
-              for (size_t i = 0; i < bits.size(); ++i) bits[i] &= k[i];
+              Intersect(set, k);
             }
           }
           return any;
         }
         case Op::Or: {
-          TSearchBits all(Count(), 0);
+          TCandidateSet all;
           for (const auto& kid : n->children) {
-            TSearchBits k;
+            TCandidateSet k;
             if (!Node(kid.get(), k)) return false;
-            for (size_t i = 0; i < all.size(); ++i) all[i] |= k[i];
+            Unite(all, k);
           }
-          bits = std::move(all);
+          set = std::move(all);
           return true;
         }
         case Op::Between:
           if (n->children.size() != 3) return false;
           return Range(n->children[0].get(), n->children[1].get(), icoGreaterEqual, n->children[2].get(),
-                       icoLessEqual, bits);
+                       icoLessEqual, set);
         case Op::InList: {
           if (n->children.size() < 2) return false;
-          TSearchBits all(Count(), 0);
+          TCandidateSet all;
           for (size_t c = 1; c < n->children.size(); ++c) {
-            TSearchBits k;
+            TCandidateSet k;
             if (!Compare(n->children[0].get(), icoEqual, n->children[c].get(), k)) return false;
-            for (size_t i = 0; i < all.size(); ++i) all[i] |= k[i];
+            Unite(all, k);
           }
-          bits = std::move(all);
+          set = std::move(all);
           return true;
         }
-        case Op::Like: return Like(n, bits);
+        case Op::Like: return Like(n, set);
         default: return false;
       }
     }
@@ -111,19 +111,72 @@ class TPlanner {
       }
       const TETblExprNode* a = n->children[0].get();
       const TETblExprNode* b = n->children[1].get();
-      if (a->kind == Kind::Field) return Compare(a, op, b, bits);
-      if (b->kind == Kind::Field) return Compare(b, Mirror(op), a, bits);
+      if (a->kind == Kind::Field) return Compare(a, op, b, set);
+      if (b->kind == Kind::Field) return Compare(b, Mirror(op), a, set);
     }
     return false;
   }
 
+  TPlanner(TEasyDataManager& table, const TETblTableRowSource& rows, size_t sparseLimit)
+      : table_(table), rows_(rows), sparseLimit_(sparseLimit) {}
+
  private:
   TEasyDataManager& table_;
   const TETblTableRowSource& rows_;
+  size_t sparseLimit_;
   std::vector<uint8_t> buffer_;
   std::vector<int32_t> records_;
 
   size_t Count() const { return static_cast<size_t>(table_.RecordCount()); }
+
+  void MakeDense(TCandidateSet& s) const {
+    if (!s.sparse) return;
+    s.bits = s.ToBits(Count());
+    s.records.clear();
+    s.records.shrink_to_fit();
+    s.sparse = false;
+  }
+
+  // a becomes the candidates of both.
+  void Intersect(TCandidateSet& a, TCandidateSet& b) const {
+    if (a.sparse && b.sparse) {
+      std::vector<int32_t> both;
+      std::set_intersection(a.records.begin(), a.records.end(), b.records.begin(), b.records.end(),
+                            std::back_inserter(both));
+      a.records = std::move(both);
+    } else if (a.sparse || b.sparse) {
+      TCandidateSet& list = a.sparse ? a : b;
+      const TSearchBits& bits = a.sparse ? b.bits : a.bits;
+      std::vector<int32_t> kept;
+      for (int32_t r : list.records)
+        if (static_cast<size_t>(r) < bits.size() && bits[static_cast<size_t>(r)]) kept.push_back(r);
+      a.records = std::move(kept);
+      a.bits.clear();
+      a.sparse = true;
+    } else {
+      for (size_t i = 0; i < a.bits.size(); ++i) a.bits[i] = a.bits[i] && i < b.bits.size() && b.bits[i];
+    }
+  }
+
+  // a becomes the candidates of either.
+  void Unite(TCandidateSet& a, TCandidateSet& b) const {
+    if (a.sparse && b.sparse) {
+      std::vector<int32_t> either;
+      either.reserve(a.records.size() + b.records.size());
+      std::set_union(a.records.begin(), a.records.end(), b.records.begin(), b.records.end(),
+                     std::back_inserter(either));
+      a.records = std::move(either);
+      if (a.records.size() >= sparseLimit_) MakeDense(a);
+      return;
+    }
+    MakeDense(a);
+    if (b.sparse) {
+      for (int32_t r : b.records)
+        if (static_cast<size_t>(r) < a.bits.size()) a.bits[static_cast<size_t>(r)] = 1;
+    } else {
+      for (size_t i = 0; i < a.bits.size() && i < b.bits.size(); ++i) a.bits[i] |= b.bits[i];
+    }
+  }
 
   static TIndexCompareOp Mirror(TIndexCompareOp op) {
     switch (op) {
@@ -186,7 +239,7 @@ class TPlanner {
 
   // The records of "field op value" through the index.
   bool Search(int32_t fieldNo, TIndexCompareOp op, const TSearchValue& value, bool partial, bool caseInsensitive,
-              TSearchBits& bits) {
+              TCandidateSet& set) {
     const bool text = fieldNo >= 0 && table_.Field(fieldNo).Type == tblformat::ftString;
     int32_t index = IndexFor(fieldNo, text, caseInsensitive);
     if (index < 0 && fieldNo >= 0) return false;
@@ -198,33 +251,43 @@ class TPlanner {
       table_.GetMatchedRecordsArrayInIndex(index, op, buffer_.data(), partial, caseInsensitive, &records_);
     else  // the identifier: its index is made once and stays with the open table
       table_.GetMatchedRecordsArray(-1, op, buffer_.data(), false, false, &records_);
-    bits.assign(Count(), 0);
-    for (int32_t r : records_)
-      if (r >= 0 && static_cast<size_t>(r) < bits.size()) bits[static_cast<size_t>(r)] = 1;
+    set = TCandidateSet{};
+    const size_t count = Count();
+    if (records_.size() < sparseLimit_) {
+      for (int32_t r : records_)
+        if (r >= 0 && static_cast<size_t>(r) < count) set.records.push_back(r);
+      std::sort(set.records.begin(), set.records.end());
+      set.records.erase(std::unique(set.records.begin(), set.records.end()), set.records.end());
+    } else {
+      set.sparse = false;
+      set.bits.assign(count, 0);
+      for (int32_t r : records_)
+        if (r >= 0 && static_cast<size_t>(r) < count) set.bits[static_cast<size_t>(r)] = 1;
+    }
     return true;
   }
 
-  bool Compare(const TETblExprNode* field, TIndexCompareOp op, const TETblExprNode* literal, TSearchBits& bits) {
+  bool Compare(const TETblExprNode* field, TIndexCompareOp op, const TETblExprNode* literal, TCandidateSet& set) {
     int32_t fieldNo = 0;
     if (!FieldOf(field, fieldNo)) return false;
     const auto v = Literal(literal);
     TSearchValue value;
     if (!v || !ValueFor(fieldNo, *v, value)) return false;
-    return Search(fieldNo, op, value, false, false, bits);
+    return Search(fieldNo, op, value, false, false, set);
   }
 
   bool Range(const TETblExprNode* field, const TETblExprNode* low, TIndexCompareOp lowOp, const TETblExprNode* high,
-             TIndexCompareOp highOp, TSearchBits& bits) {
-    TSearchBits a, b;
+             TIndexCompareOp highOp, TCandidateSet& set) {
+    TCandidateSet a, b;
     if (!Compare(field, lowOp, low, a) || !Compare(field, highOp, high, b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) a[i] &= b[i];
-    bits = std::move(a);
+    Intersect(a, b);
+    set = std::move(a);
     return true;
   }
 
   // field LIKE 'prefix...' (case-sensitive index) and UPPER(field) LIKE 'PREFIX...' or
   // UPPER(field) LIKE UPPER('prefix...') (case-insensitive index).
-  bool Like(const TETblExprNode* n, TSearchBits& bits) {
+  bool Like(const TETblExprNode* n, TCandidateSet& set) {
     if (n->children.size() != 2) return false;
     const TETblExprNode* subject = n->children[0].get();
     const TETblExprNode* pattern = n->children[1].get();
@@ -249,19 +312,38 @@ class TPlanner {
     if (prefix.empty() || prefix.size() > static_cast<size_t>(table_.Field(fieldNo).Size)) return false;
     TSearchValue value;
     value.Text = prefix;
-    return Search(fieldNo, icoEqual, value, true, caseInsensitive, bits);
+    return Search(fieldNo, icoEqual, value, true, caseInsensitive, set);
   }
 };
 
 }  // namespace
 
+bool TCandidateSet::Contains(int32_t rec) const {
+  if (sparse) return std::binary_search(records.begin(), records.end(), rec);
+  return rec >= 0 && static_cast<size_t>(rec) < bits.size() && bits[static_cast<size_t>(rec)];
+}
+
+TSearchBits TCandidateSet::ToBits(size_t count) const {
+  if (!sparse) {
+    TSearchBits out = bits;
+    out.resize(count, 0);
+    return out;
+  }
+  TSearchBits out(count, 0);
+  for (int32_t r : records)
+    if (r >= 0 && static_cast<size_t>(r) < count) out[static_cast<size_t>(r)] = 1;
+  return out;
+}
+
+size_t DefaultSparseLimit(size_t count) { return std::max<size_t>(16, count / 64); }
+
 bool IndexCandidates(TEasyDataManager& table, const TETblTableRowSource& rows, const TETblExprNode* where,
-                     TSearchBits& bits) {
+                     TCandidateSet& set, size_t sparseLimit) {
   if (!where) return false;
   std::lock_guard<std::recursive_mutex> guard(table.Lock());
-  TPlanner planner(table, rows);
-  TSearchBits found;
+  TPlanner planner(table, rows, sparseLimit);
+  TCandidateSet found;
   if (!planner.Node(where, found)) return false;
-  bits = std::move(found);
+  set = std::move(found);
   return true;
 }

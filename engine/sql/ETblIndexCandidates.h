@@ -16,6 +16,7 @@
 // in the order it walks them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +26,26 @@ class TEasyDataManager;
 class TETblTableRowSource;
 struct TETblExprNode;
 
-// Fills bits (one byte per record position, 1 = candidate) and answers true when the indexes
-// restrict the condition's records; answers false (bits untouched) when every record remains a
-// candidate. rows resolves the condition's field references to the table's fields.
+// The candidate records of a condition. Few of them (a lookup by key, a narrow range) are kept
+// as a list of record numbers, so that finding and taking them costs the binary searches and
+// the candidates themselves, not a pass over every record; many as one byte per record position.
+struct TCandidateSet {
+  bool sparse = true;
+  std::vector<int32_t> records;  // sparse: the candidates, ascending, each once
+  TSearchBits bits;              // dense: one byte per record position, 1 = candidate
+
+  bool Contains(int32_t rec) const;
+  // The set as one byte per record position (count positions).
+  TSearchBits ToBits(size_t count) const;
+};
+
+// The bound below which candidates are kept as a list, for a table of count records (about one
+// in 64, at least 16).
+size_t DefaultSparseLimit(size_t count);
+
+// Answers true when the indexes restrict the condition's records, with set holding a superset of
+// them: a list while they are fewer than sparseLimit, else one byte per record; answers false (set
+// untouched) when every record remains a candidate. rows resolves the condition's field
+// references to the table's fields.
 bool IndexCandidates(TEasyDataManager& table, const TETblTableRowSource& rows, const TETblExprNode* where,
-                     TSearchBits& bits);
+                     TCandidateSet& set, size_t sparseLimit);

@@ -190,8 +190,12 @@ void TETblLiveCondition::Compile() {
   like_.pattern = value.Text();
 }
 
-bool TETblLiveCondition::Candidates(std::vector<uint8_t>& bits) {
-  return !expression_.IsEmpty() && IndexCandidates(table_, rows_, where_, bits);
+bool TETblLiveCondition::Candidates(TCandidateSet& set, size_t sparseLimit) {
+  return !expression_.IsEmpty() && IndexCandidates(table_, rows_, where_, set, sparseLimit);
+}
+
+bool TETblLiveCondition::Candidates(TCandidateSet& set) {
+  return Candidates(set, DefaultSparseLimit(static_cast<size_t>(table_.RecordCount())));
 }
 
 bool TETblLiveCondition::Accept(const uint8_t* image, int32_t recNo) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/sql/ETblExpr.h"
+#include "engine/sql/ETblIndexCandidates.h"
 #include "engine/sql/ETblSQLParser.h"
 #include "engine/sql/ETblSQLTree.h"
 
@@ -77,9 +78,10 @@ class TETblLiveCondition {
   // True when the condition is true on the record (NULL is not true).
   bool Accept(const uint8_t* image, int32_t recNo);
   // The records that can satisfy the condition, from the table's indexes (ETblIndexCandidates.h):
-  // true with bits holding a superset of them, false when every record remains a candidate.
-  // Accept still decides on each candidate.
-  bool Candidates(std::vector<uint8_t>& bits);
+  // true with set holding a superset of them (a list while fewer than sparseLimit), false
+  // when every record remains a candidate. Accept still decides on each candidate.
+  bool Candidates(TCandidateSet& set, size_t sparseLimit);
+  bool Candidates(TCandidateSet& set);  // with DefaultSparseLimit of the table's records
   std::string Text() const { return expression_.Text(); }
 
  private:

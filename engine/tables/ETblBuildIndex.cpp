@@ -398,14 +398,13 @@ int32_t TEasyDataManager::FindInsertPosition(int32_t i, const uint8_t* buffer) {
   const auto& order = IndexOrder(i);
   const TIndexHeader& def = indexes_[size_t(i)].Def;
   size_t keyLen = indexkey::KeyLength(def, fields_);
-  std::vector<uint8_t> key(keyLen), probe(keyLen), rec(static_cast<size_t>(recordSize_));
+  std::vector<uint8_t> key(keyLen), probe(keyLen);
   indexkey::Extract(def, fields_, dataSize_, buffer, key.data());
   // After the last entry whose key is not above the new key.
   size_t lo = 0, hi = order.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    ReadRecord(order[mid], rec.data());
-    indexkey::Extract(def, fields_, dataSize_, rec.data(), probe.data());
+    indexkey::Extract(def, fields_, dataSize_, RecordInPlace(order[mid]), probe.data());
     if (indexkey::Compare(def, fields_, probe.data(), key.data()) <= 0)
       lo = mid + 1;
     else
@@ -420,14 +419,12 @@ int32_t TEasyDataManager::FindRecordInIndex(int32_t i, int32_t recNo) {
   if (order.empty() || recNo < 0 || recNo >= header_.RecordCount) return -1;
   const TIndexHeader& def = indexes_[size_t(i)].Def;
   size_t keyLen = indexkey::KeyLength(def, fields_);
-  std::vector<uint8_t> key(keyLen), probe(keyLen), rec(static_cast<size_t>(recordSize_));
-  ReadRecord(recNo, rec.data());
-  indexkey::Extract(def, fields_, dataSize_, rec.data(), key.data());
+  std::vector<uint8_t> key(keyLen), probe(keyLen);
+  indexkey::Extract(def, fields_, dataSize_, RecordInPlace(recNo), key.data());
   size_t lo = 0, hi = order.size();
   while (lo < hi) {  // first entry whose key is not below
     size_t mid = lo + (hi - lo) / 2;
-    ReadRecord(order[mid], rec.data());
-    indexkey::Extract(def, fields_, dataSize_, rec.data(), probe.data());
+    indexkey::Extract(def, fields_, dataSize_, RecordInPlace(order[mid]), probe.data());
     if (indexkey::Compare(def, fields_, probe.data(), key.data()) < 0)
       lo = mid + 1;
     else
@@ -699,10 +696,9 @@ int32_t TEasyDataManager::GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexC
     throw EEngineError("Error in TEasyDataManager.GetMatchedRecordsArray - index " + Quoted(d.IndexName) +
                        " does not fit the comparison.");
   const auto& order = IndexOrder(indexNo);
-  std::vector<uint8_t> rec(static_cast<size_t>(recordSize_));
+  // Keys are compared on the records in place in the record cache, without copying them.
   auto cmpAt = [&](size_t pos) {
-    ReadRecord(order[pos], rec.data());
-    return CompareFieldToValue(f, caseInsensitive, partial, rec.data(), valueBuffer);
+    return CompareFieldToValue(f, caseInsensitive, partial, RecordInPlace(order[pos]), valueBuffer);
   };
   auto bound = [&](bool strict) {  // first position whose value is >= (strict: >) the value
     size_t lo = 0, hi = order.size();

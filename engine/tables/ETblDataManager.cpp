@@ -696,6 +696,14 @@ void TEasyDataManager::ReadRecord(int32_t recNo, uint8_t* buffer) {
   cache_.GetRecord(recNo, header_.RecordCount, buffer);
 }
 
+const uint8_t* TEasyDataManager::RecordInPlace(int32_t recNo) {
+  Guard g(lock_);
+  if (!active_) throw EEngineError("Error in TEasyDataManager.ReadRecord - table is not opened.");
+  if (recNo < 0 || recNo >= header_.RecordCount)
+    throw EEngineError("Error in TEasyDataManager.ReadRecord - invalid record number " + std::to_string(recNo) + ".");
+  return cache_.Record(recNo, header_.RecordCount);
+}
+
 void TEasyDataManager::ReadRecords(int32_t first, int32_t count, uint8_t* buffer) {
   Guard g(lock_);
   if (!active_) throw EEngineError("Error in TEasyDataManager.ReadRecord - table is not opened.");

@@ -213,6 +213,9 @@ class TEasyDataManager {
   // ---- records --------------------------------------------------------------------------
   // Copies record n (plain) into buffer (RecordSize bytes).
   void ReadRecord(int32_t recNo, uint8_t* buffer);
+  // Record n (plain) in place in the record cache, for a look at a few fields without a copy:
+  // valid until the next read or change of the table; the caller holds Lock() meanwhile.
+  const uint8_t* RecordInPlace(int32_t recNo);
   // Copies records [first, first + count) (plain, the newest images: changes still in the
   // write-behind log included) into buffer (count * RecordSize bytes), read as one run from the
   // file without passing the record cache. Walks read through TRecordRun (ETblRecordRun.h).

@@ -65,6 +65,10 @@ int32_t TaaRecordsArray::GetPageToUse() {
 }
 
 void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
+  std::memcpy(out, Record(n, recordCount), size_t(recordSize_));
+}
+
+const uint8_t* TaaRecordsArray::Record(int32_t n, int32_t recordCount) {
   int32_t first = n - n % pageRecords_;
   int32_t slot = -1;
   if (!byFirst_.find(first, slot)) {
@@ -85,12 +89,11 @@ void TaaRecordsArray::GetRecord(int32_t n, int32_t recordCount, uint8_t* out) {
     // The page was loaded when the table was shorter: load it again.
     byFirst_.erase(p.First);
     Free(slot);
-    GetRecord(n, recordCount, out);
-    return;
+    return Record(n, recordCount);
   }
   p.LastUse = platform::CoarseTickCountMs();
   ++p.UseCount;
-  std::memcpy(out, p.Data.data() + size_t(n - first) * size_t(recordSize_), size_t(recordSize_));
+  return p.Data.data() + size_t(n - first) * size_t(recordSize_);
 }
 
 void TaaRecordsArray::PutRecord(int32_t n, const uint8_t* data) {

@@ -25,6 +25,9 @@ class TaaRecordsArray {
 
   // Copies record n out of the cache, loading its page when needed. recordCount bounds the page.
   void GetRecord(int32_t n, int32_t recordCount, uint8_t* out);
+  // Record n in place in its cached page, loading the page when needed; the bytes stay valid
+  // until the next call that loads, replaces or clears a page.
+  const uint8_t* Record(int32_t n, int32_t recordCount);
   // Replaces record n when its page is cached; otherwise does nothing.
   void PutRecord(int32_t n, const uint8_t* data);
   void Clear();

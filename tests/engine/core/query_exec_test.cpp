@@ -230,6 +230,58 @@ TEST_F(QueryExecTest, RowsPostedElsewhereShowAtTheNextRead) {
   EXPECT_EQ(q.RecordCount(), 3);
 }
 
+// Lookups by the identifier and by an indexed field take their few candidates straight from
+// the indexes; after changes through another dataset of the database (an edited key, a delete
+// that moves the last record into the freed slot, an append) each one still finds the rows the
+// table holds now, live and computed alike.
+TEST_F(QueryExecTest, LookupsSeeChangesMadeThroughAnotherDataset) {
+  TEasyQuery q;
+  auto lookup = [&](const std::string& sql) {
+    q.Close();
+    OpenQuery(q, sql);
+    return TitlesOf(q);
+  };
+  auto idOf = [&](const std::string& title) {
+    return std::to_string(lookup("Select * from cheat where titel = '" + Quoted(title) + "'").empty()
+                              ? -1
+                              : q.FieldByName("id")->AsInteger());
+  };
+  const std::string myst = idOf("Myst"), zork = idOf("Zork");
+  ASSERT_EQ(lookup("Select * from cheat where id = " + myst), (Titles{"Myst"}));
+  TZovuDevir t;
+  Open(t, "cheat");
+  ASSERT_TRUE(t.Locate("Titel", TVariant("Zork"), 0));
+  t.Delete();  // the last record (Myst) moves into the first slot
+  ASSERT_TRUE(t.Locate("Titel", TVariant("Myst"), 0));
+  t.Edit();
+  t.FieldByName("Titel")->SetAsString("Riven");
+  t.Post();
+  AddCheat(t, "Zork II", "", 39700, 1);
+  const std::string zork2 = std::to_string(t.FieldByName("id")->AsInteger());
+  struct Case {
+    std::string sql;
+    Titles expected;
+  };
+  const Case cases[] = {
+      {"Select * from cheat where id = " + myst, {"Riven"}},
+      {"Select * from cheat where id = " + zork, {}},
+      {"Select * from cheat where id = " + zork2, {"Zork II"}},
+      {"Select * from cheat where id in (" + myst + ", " + zork2 + ") order by titel", {"Riven", "Zork II"}},
+      {"Select * from cheat where titel = 'Myst'", {}},
+      {"Select * from cheat where titel = 'Riven' or titel like 'Zork%'", {"Riven", "Zork II"}},
+      {"Select distinct Titel from cheat where id = " + myst, {"Riven"}},
+      {"Select Titel, count(*) from cheat where titel like 'Zo%' or id = " + myst + " group by Titel",
+       {"Riven", "Zork II"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lookup(c.sql), c.expected) << c.sql;
+  // An open lookup follows a change made after it opened.
+  lookup("Select * from cheat where id = " + zork2);
+  ASSERT_TRUE(t.Locate("Titel", TVariant("Zork II"), 0));
+  t.Delete();
+  q.Refresh();
+  EXPECT_EQ(TitlesOf(q), Titles{});
+}
+
 TEST_F(QueryExecTest, ResultIsReadOnlyUnlessALiveResultIsRequested) {
   TEasyQuery q;
   OpenQuery(q, "Select * from cheat where Flag = 1 order by titel");

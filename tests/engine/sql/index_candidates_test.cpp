@@ -3,6 +3,8 @@
 // OR and NOT mixes, prefix and non-prefix LIKE, case-insensitive indexes and the identifier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,24 +61,36 @@ class IndexCandidatesTest : public testing::Test {
   }
 
   // The rows (identifiers, in record order) of the condition: by the walk, and from the
-  // candidates the indexes give; restricted tells whether the indexes took part.
-  void Rows(const std::string& condition, std::vector<int32_t>& walked, std::vector<int32_t>& indexed,
-            bool& restricted) {
+  // candidates the indexes give, once as one byte per record and once as a list of records;
+  // restricted tells whether the indexes took part.
+  void Rows(const std::string& condition, std::vector<int32_t>& walked, std::vector<int32_t>& dense,
+            std::vector<int32_t>& sparse, bool& restricted) {
     TSQLStatements st = TEasySQLParser::ParseScript("select * from t where " + condition);
     auto* q = dynamic_cast<TEasySQLUnion*>(st.at(0).get());
     ASSERT_NE(q, nullptr);
     const TETblExprNode* where = q->root->select->where.get();
     TETblLiveCondition live(*dm_, "t", where);
-    TSearchBits bits;
-    restricted = live.Candidates(bits);
+    TCandidateSet bytes, list;
+    restricted = live.Candidates(bytes, 0);
+    ASSERT_EQ(live.Candidates(list, SIZE_MAX), restricted);
+    if (restricted) {
+      ASSERT_FALSE(bytes.sparse) << condition;
+      ASSERT_TRUE(list.sparse) << condition;
+      ASSERT_TRUE(std::is_sorted(list.records.begin(), list.records.end())) << condition;
+    }
     std::vector<uint8_t> rec(static_cast<size_t>(dm_->RecordSize()));
     for (int32_t r = 0; r < dm_->RecordCount(); ++r) {
       dm_->ReadRecord(r, rec.data());
       const bool accept = live.Accept(rec.data(), r);
       if (accept) walked.push_back(dm_->GetRecordID(rec.data()));
-      if (restricted && !bits[static_cast<size_t>(r)]) continue;
-      if (accept) indexed.push_back(dm_->GetRecordID(rec.data()));
+      if (accept && (!restricted || bytes.bits[static_cast<size_t>(r)])) dense.push_back(dm_->GetRecordID(rec.data()));
     }
+    // The list is taken as it stands: each listed record once, in its order.
+    for (int32_t r : restricted ? list.records : std::vector<int32_t>{}) {
+      dm_->ReadRecord(r, rec.data());
+      if (live.Accept(rec.data(), r)) sparse.push_back(dm_->GetRecordID(rec.data()));
+    }
+    if (!restricted) sparse = walked;
   }
 };
 
@@ -134,19 +148,20 @@ TEST_F(IndexCandidatesTest, IndexedAndWalkedEvaluationGiveTheSameRows) {
       {"n > 7 or s = 'Run'", true},
   };
   for (const Case& c : cases) {
-    std::vector<int32_t> walked, indexed;
+    std::vector<int32_t> walked, dense, sparse;
     bool restricted = false;
-    Rows(c.condition, walked, indexed, restricted);
-    EXPECT_EQ(indexed, walked) << c.condition;
+    Rows(c.condition, walked, dense, sparse, restricted);
+    EXPECT_EQ(dense, walked) << c.condition;
+    EXPECT_EQ(sparse, walked) << c.condition;
     EXPECT_EQ(restricted, c.indexed) << c.condition;
   }
 }
 
 TEST_F(IndexCandidatesTest, WithoutACaseInsensitiveIndexUpperLikeWalks) {
   dm_->DeleteIndex("ixSci");
-  std::vector<int32_t> walked, indexed;
+  std::vector<int32_t> walked, dense, sparse;
   bool restricted = true;
-  Rows("upper(s) like 'AB%'", walked, indexed, restricted);
+  Rows("upper(s) like 'AB%'", walked, dense, sparse, restricted);
   EXPECT_FALSE(restricted);
   EXPECT_EQ(walked.size(), 6u);  // Abc, abc, ABD, Abcdef, abX, Ab
 }
