@@ -1001,7 +1001,8 @@ void TEasyDataset::RebuildVisible() {
       cursor_->Visible.push_back(rec);
     }
   } else if (direct) {
-    if (cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
+    // One candidate needs no place in the index's order (nor the order loaded).
+    if (few.size() > 1 && cursor_->CurrentIndex >= 0 && cursor_->CurrentIndex < t->IndexCount()) {
       std::vector<std::pair<int32_t, int32_t>> placed;  // position in the index, record
       placed.reserve(few.size());
       for (int32_t rec : few) placed.push_back({t->FindRecordInIndex(cursor_->CurrentIndex, rec), rec});

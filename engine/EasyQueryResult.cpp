@@ -94,10 +94,12 @@ bool LoadStored(TSourceTable& t, const TETblTableReference& ref, const TETblTabl
     return true;
   };
   if (restricted && candidates.sparse) {
-    // A few candidates: each is read by itself and placed by its position in the order.
+    // A few candidates: each is read by itself and placed by its position in the order (one
+    // needs no place).
+    const bool place = ordered && candidates.records.size() > 1;
     std::vector<std::pair<int32_t, int32_t>> placed;  // position in the order, record
     for (int32_t rec : candidates.records)
-      if (rec >= 0 && rec < n) placed.push_back({ordered ? dm->FindRecordInIndex(index, rec) : rec, rec});
+      if (rec >= 0 && rec < n) placed.push_back({place ? dm->FindRecordInIndex(index, rec) : rec, rec});
     std::sort(placed.begin(), placed.end());
     for (const auto& pr : placed) load(pr.second, set.rows);
     return true;
