@@ -972,6 +972,25 @@ const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, in
   return BlobGroup(size_t(recNo))[size_t(fields_[size_t(fieldNo)].BlobIndex)];
 }
 
+const TEasyDataManager::TBlobValue& TEasyDataManager::BlobForRead(int32_t fieldNo, int32_t recNo, const char* op,
+                                                                  TBlobValue& scratch) const {
+  if (!active_) throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - table is not opened.");
+  EnsureBlobIndex();
+  if (fieldNo < 0 || fieldNo >= FieldCount() || fields_[size_t(fieldNo)].BlobIndex < 0)
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - field " + std::to_string(fieldNo) +
+                       " is not a BLOB field.");
+  if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
+    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - invalid record number " +
+                       std::to_string(recNo) + ".");
+  const int32_t entry = blobGroups_[size_t(recNo)];
+  const int32_t b = fields_[size_t(fieldNo)].BlobIndex;
+  if (entry >= 0) {
+    DecodeBlobValue(entry, b, scratch);
+    return scratch;
+  }
+  return blobValues_[size_t(-1 - entry)][size_t(b)];
+}
+
 std::span<TEasyDataManager::TBlobValue> TEasyDataManager::BlobGroup(size_t recNo) const {
   Guard g(lock_);
   int32_t& entry = blobGroups_[recNo];
@@ -1106,11 +1125,15 @@ void TEasyDataManager::DeleteBLOBValue(int32_t fieldNo, int32_t recNo) {
 }
 
 int32_t TEasyDataManager::BLOBSize(int32_t fieldNo, int32_t recNo) const {
-  return BlobAt(fieldNo, recNo, "BLOBSize").OriginalSize;
+  Guard g(lock_);
+  TBlobValue scratch;
+  return BlobForRead(fieldNo, recNo, "BLOBSize", scratch).OriginalSize;
 }
 
 std::vector<TBlobPart> TEasyDataManager::BLOBParts(int32_t fieldNo, int32_t recNo) const {
-  return BlobAt(fieldNo, recNo, "BLOBParts").Parts;
+  Guard g(lock_);
+  TBlobValue scratch;
+  return BlobForRead(fieldNo, recNo, "BLOBParts", scratch).Parts;
 }
 
 void TEasyDataManager::WriteBLOBValue(const std::string& value, int32_t fieldNo, int32_t recNo) {
@@ -1181,11 +1204,12 @@ void TEasyDataManager::ReadBLOBValue(std::string& value, int32_t fieldNo, int32_
   Guard g(lock_);
   ++stats_.BlobReads;
   value.clear();
-  const TBlobValue* v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
+  TBlobValue scratch;
+  const TBlobValue* v = &BlobForRead(fieldNo, recNo, "aaReadBLOBValue", scratch);
   if (v->Parts.empty()) return;
   if (!log_.empty()) {
     FlushBuffers();
-    v = &BlobAt(fieldNo, recNo, "aaReadBLOBValue");
+    v = &BlobForRead(fieldNo, recNo, "aaReadBLOBValue", scratch);
   }
   const int mode = header_.CompressionMode;
   if (header_.Encrypted && password_.empty())

@@ -381,6 +381,9 @@ class TEasyDataManager {
   void ReleaseParts(TBlobValue& v);
   TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op);
   const TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const;
+  // The same header for a reader: one not decoded yet is decoded into scratch and not kept, so
+  // reading every value of a table leaves its memory as it was (the image stays the one copy).
+  const TBlobValue& BlobForRead(int32_t fieldNo, int32_t recNo, const char* op, TBlobValue& scratch) const;
   void AlignBlobGroups();
   void AddBlobGroup();
   // Record recNo's BLOB headers, decoded from blobImage_ first when they are not yet.
