@@ -1465,9 +1465,13 @@ void TEasyDataManager::SaveBlobIndex() {
   std::vector<uint8_t> packed;
   if (!aaCompress(1, image.data(), image.size(), packed))
     throw EEngineError("Error in TEasyDataManager.SaveBlobIndex - blob headers cannot be compressed.");
+  // Each buffer is let go as soon as the next is made: at x10 the image is several MB, and the
+  // write that follows holds the container's changed pages as well.
+  std::vector<uint8_t>().swap(image);
   std::vector<uint8_t> file(4 + packed.size());
-  PutI32(file.data(), int32_t(image.size()));
+  PutI32(file.data(), int32_t(imageSize));
   std::memcpy(file.data() + 4, packed.data(), packed.size());
+  std::vector<uint8_t>().swap(packed);
   WriteAt(bif_.get(), 0, file.data(), int64_t(file.size()), "SaveBlobIndex");
   if (bif_->GetSize() != int32_t(file.size())) bif_->SetSize(int32_t(file.size()));
   blobStreamEnd_ = int64_t(file.size());
