@@ -619,17 +619,24 @@ void TEasyDataManager::LoadStoredOrder(int32_t i) {
   ix.StoredAt = -1;
   const int32_t n = header_.RecordCount;
   if (at < 0 || n != storedOrderCount_) return;  // no longer the table it was saved for: sorted anew
-  std::vector<uint8_t> bytes(size_t(n) * 4);
-  ReadAt(idx_.get(), at, bytes.data(), int64_t(bytes.size()), "LoadIndexes");
-  std::vector<uint8_t> seen(size_t(n), 0);
+  // The stored numbers are read straight into the order and turned into numbers in place (no
+  // second copy of an order of the whole table).
   ix.Order.resize(size_t(n));
+  try {
+    ReadAt(idx_.get(), at, ix.Order.data(), int64_t(n) * 4, "LoadIndexes");
+  } catch (...) {
+    std::vector<int32_t>().swap(ix.Order);
+    throw;
+  }
+  std::vector<uint8_t> seen(size_t(n), 0);
   bool valid = true;
   for (int32_t k = 0; k < n && valid; ++k) {
-    int32_t r = GetI32(bytes.data() + 4 * size_t(k));
+    int32_t& slot = ix.Order[size_t(k)];
+    const int32_t r = GetI32(reinterpret_cast<const uint8_t*>(&slot));
     valid = r >= 0 && r < n && !seen[size_t(r)];
     if (valid) {
       seen[size_t(r)] = 1;
-      ix.Order[size_t(k)] = r;
+      slot = r;
     }
   }
   ix.Built = valid;  // an order that is not a permutation is sorted anew
