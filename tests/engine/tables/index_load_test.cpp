@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "table_fixture.h"
@@ -104,6 +105,32 @@ TEST_P(IndexLoadTest, OrderReadLateIsTheSavedOne) {
   EXPECT_EQ(dm->IndexOrder(1), saved[1]);
   EXPECT_EQ(dm->IndexOrder(0), saved[0]);
   EXPECT_EQ(dm->Stats().IndexBuilds, 0);
+}
+
+// The saved orders end the ".idx" file, the last index's last. One that is no permutation of the
+// records (a number twice, a number past the last record) is not taken: the index is sorted anew.
+TEST_P(IndexLoadTest, SavedOrderThatIsNoPermutationIsSortedAnew) {
+  if (GetParam() == "memory") GTEST_SKIP() << "an in-memory table saves no orders";
+  const int n = 30;
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&, size_t)> spoil;  // the last order starts at the offset given
+  } cases[] = {
+      {"repeated", [](std::vector<uint8_t>& f, size_t at) { std::memcpy(&f[at + 4], &f[at], 4); }},
+      {"out of range", [](std::vector<uint8_t>& f, size_t at) { f[at] = uint8_t(n); f[at + 1] = f[at + 2] = f[at + 3] = 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeTable(n);
+    std::vector<uint8_t> file = store_.ReadFile("t.idx");
+    ASSERT_GE(file.size(), size_t(4 * n));
+    c.spoil(file, file.size() - size_t(4 * n));
+    store_.WriteFile("t.idx", file);
+    auto dm = Open();
+    Verify(*dm);
+    EXPECT_GE(dm->Stats().IndexBuilds, 1);
+    dm->CloseTable();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, IndexLoadTest, testing::Values("folder", "container", "memory"));
