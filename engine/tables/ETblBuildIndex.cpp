@@ -688,8 +688,9 @@ int32_t TEasyDataManager::GetMatchedRecordsArray(int32_t fieldNo, TIndexCompareO
 // The first position of an identifier order whose identifier is >= (strict: >) id. Identifiers
 // are mostly given one after another, so the position is guessed from the identifiers at the ends
 // of the part still open (a step or two in place of a binary search that reads a record from
-// another part of the table at each step); a guess that does not halve the part is followed by a
-// halving step, so no search takes more than about twice the steps of a binary search.
+// another part of the table at each step); after two guesses in a row that did not halve the part
+// a halving step follows, so no search takes more than about three times the steps of a binary
+// search.
 size_t TEasyDataManager::IdentifierBound(const std::vector<int32_t>& order, uint32_t id, bool strict) {
   const size_t n = order.size();
   auto idAt = [&](size_t pos) { return uint32_t(GetRecordID(RecordInPlace(order[pos]))); };
@@ -699,16 +700,18 @@ size_t TEasyDataManager::IdentifierBound(const std::vector<int32_t>& order, uint
   if (past(below)) return 0;
   uint32_t above = idAt(n - 1);
   if (!past(above)) return n;
-  // The answer is in [lo, hi]: position lo - 1 is not past id (identifier below), hi is (above).
+  // The answer is in [lo, hi]: position lo - 1 is not past id (its identifier is below), hi is
+  // (above), so below < above.
+  const double wanted = double(id) + (strict ? 1.0 : 0.0);
   size_t lo = 1, hi = n - 1;
-  bool halve = false;
+  int slow = 0;  // guesses in a row that did not halve the part
   while (lo < hi) {
     size_t mid;
-    if (halve) {
+    if (slow >= 2) {
       mid = lo + (hi - lo) / 2;
     } else {
-      const double share = (double(id) - double(below) + (strict ? 1.0 : 0.0)) / (double(above) - double(below));
-      const double guess = double(lo - 1) + share * double(hi - (lo - 1));
+      const double share = (wanted - double(below)) / (double(above) - double(below));
+      const double guess = double(lo - 1) + share * double(hi - lo + 1) + 0.5;  // rounded
       mid = guess <= double(lo) ? lo : guess >= double(hi - 1) ? hi - 1 : size_t(guess);
     }
     const size_t before = hi - lo;
@@ -720,7 +723,7 @@ size_t TEasyDataManager::IdentifierBound(const std::vector<int32_t>& order, uint
       lo = mid + 1;
       below = v;
     }
-    halve = !halve && (hi - lo) * 2 > before;
+    slow = (hi - lo) * 2 > before ? slow + 1 : 0;
   }
   return lo;
 }
@@ -768,14 +771,15 @@ int32_t TEasyDataManager::GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexC
     }
     upper = lo;
   }
-  std::vector<std::pair<size_t, size_t>> ranges;
+  // At most two ranges of the order (not equal: both sides); an unused one is empty.
+  std::pair<size_t, size_t> ranges[2] = {{0, 0}, {0, 0}};
   switch (op) {
-    case icoEqual: ranges = {{lower, upper}}; break;
-    case icoNotEqual: ranges = {{0, lower}, {upper, n}}; break;
-    case icoLess: ranges = {{0, lower}}; break;
-    case icoLessEqual: ranges = {{0, upper}}; break;
-    case icoGreater: ranges = {{upper, n}}; break;
-    case icoGreaterEqual: ranges = {{lower, n}}; break;
+    case icoEqual: ranges[0] = {lower, upper}; break;
+    case icoNotEqual: ranges[0] = {0, lower}, ranges[1] = {upper, n}; break;
+    case icoLess: ranges[0] = {0, lower}; break;
+    case icoLessEqual: ranges[0] = {0, upper}; break;
+    case icoGreater: ranges[0] = {upper, n}; break;
+    case icoGreaterEqual: ranges[0] = {lower, n}; break;
   }
   int32_t count = 0;
   for (auto [b, e] : ranges) {
