@@ -118,16 +118,6 @@ class TEasyTableCursor {
   // BLOB values read for the active record (loaded when first asked for).
   mutable std::map<int, std::string> BlobCache;
   mutable int32_t BlobCacheRecord = -1;
-  // Locate by identifier: the (identifier, record position) pairs sorted by identifier, valid
-  // while the table's change counter and record count are IdMapChange and IdMapCount. It is made
-  // on the second search at one change counter, so that a search after each change (locate, edit,
-  // post) keeps to the index and never reads the whole table.
-  std::vector<std::pair<uint32_t, int32_t>> IdMap;
-  const TEasyDataManager* IdMapTable = nullptr;
-  int32_t IdMapChange = -1;
-  int32_t IdMapCount = -1;
-  const TEasyDataManager* IdSearchTable = nullptr;
-  int32_t IdSearchChange = -1;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -592,15 +582,7 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     return -1;  // a key that is no value of the field matches nothing
   }
   std::vector<int32_t> candidates;
-  if (fieldNo < 0 && IdMapCurrent()) {
-    // The identifier compares as an unsigned number, as the identifier index orders it.
-    const uint32_t id = static_cast<uint32_t>(t->GetRecordID(value.data()));
-    const auto& map = cursor_->IdMap;
-    auto it = std::lower_bound(map.begin(), map.end(), std::pair<uint32_t, int32_t>(id, INT32_MIN));
-    for (; it != map.end() && it->first == id; ++it) candidates.push_back(it->second);
-  } else {
-    t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
-  }
+  t->GetMatchedRecordsArrayInIndex(index, icoEqual, value.data(), partial, caseIns, &candidates);
   int best = -1;
   if (!cursor_->PositionsBuilt && candidates.size() <= 4 && cursor_->PositionScans++ == 0) {
     // A few candidates right after a change: each found in the visible list by binary search in
@@ -619,34 +601,6 @@ int TEasyDataset::FindRecordIndex(const std::string& keyFields, const TVariant& 
     if (pos >= 0 && (best < 0 || pos < best)) best = pos;
   }
   return best;
-}
-
-// Answers whether the identifier map of the cursor is current, making it on the second search
-// at one change counter of the table.
-bool TEasyDataset::IdMapCurrent() {
-  TEasyDataManager* t = cursor_->Table;
-  auto& c = *cursor_;
-  std::lock_guard<std::recursive_mutex> g(t->Lock());  // the map describes one state of the table
-  const int32_t change = t->ChangeCount();
-  const int32_t count = t->RecordCount();
-  if (c.IdMapTable == t && c.IdMapChange == change && c.IdMapCount == count) return true;
-  c.IdMap.clear();
-  c.IdMapTable = nullptr;
-  if (c.IdSearchTable != t || c.IdSearchChange != change) {
-    c.IdSearchTable = t;
-    c.IdSearchChange = change;
-    return false;
-  }
-  std::vector<std::pair<uint32_t, int32_t>> map;
-  map.reserve(static_cast<size_t>(count));
-  TRecordRun run(*t);
-  for (int32_t rec = 0; rec < count; ++rec) map.emplace_back(static_cast<uint32_t>(t->GetRecordID(run.At(rec))), rec);
-  std::sort(map.begin(), map.end());
-  c.IdMap = std::move(map);
-  c.IdMapTable = t;
-  c.IdMapChange = change;
-  c.IdMapCount = count;
-  return true;
 }
 
 // Without a Filter (or with BDELikeFilter while not Filtered) these are First, Last, Next and
@@ -1598,7 +1552,6 @@ void TEasyDataset::InternalPost() {
     t->ReadRecord(recNo, stored.data());
     sameKey = t->CompareKeys(c.CurrentIndex, stored.data(), image.data()) == 0;
   }
-  const bool idMapKept = c.IdMapTable == t && c.IdMapChange == t->ChangeCount() && c.IdMapCount == t->RecordCount();
   // The record and its BLOB values are one change: no flush falls between them.
   TEasyDataManager::TChangeUnit unit(*t);
   int32_t position;
@@ -1617,20 +1570,6 @@ void TEasyDataset::InternalPost() {
   std::fill(cursor_->BlobDirty.begin(), cursor_->BlobDirty.end(), false);
   cursor_->BlobCache.clear();
   cursor_->BlobCacheRecord = -1;
-
-  // The identifier map follows the change: a new record joins it, an edit keeps its identifier
-  // (one given a new identifier drops the map).
-  if (idMapKept && (inserting || !explicitId)) {
-    if (inserting) {
-      const std::pair<uint32_t, int32_t> entry(static_cast<uint32_t>(id), recNo);
-      c.IdMap.insert(std::lower_bound(c.IdMap.begin(), c.IdMap.end(), entry), entry);
-    }
-    c.IdMapChange = t->ChangeCount();
-    c.IdMapCount = t->RecordCount();
-  } else {
-    c.IdMap.clear();
-    c.IdMapTable = nullptr;
-  }
 
   if (allowIdWrite_ && inserting) {
     // The copy operations only append, to a table nobody else uses: the record joins the end of
@@ -1695,50 +1634,7 @@ void TEasyDataset::InternalDelete() {
   // The last record moves into the freed position: its list entry is renumbered where it stands.
   const bool inPlace = VisibleInPlace();
   const int lastSlot = inPlace && rec != last ? VisibleFind(last) : -1;
-  const bool idMapKept = c.IdMapTable == t && c.IdMapChange == t->ChangeCount() && c.IdMapCount == t->RecordCount();
-  std::vector<uint8_t> image(static_cast<size_t>(t->RecordSize()));
-  t->ReadRecord(rec, image.data());
-  const uint32_t deletedId = static_cast<uint32_t>(t->GetRecordID(image.data()));
-  t->ReadRecord(last, image.data());
-  const uint32_t lastId = static_cast<uint32_t>(t->GetRecordID(image.data()));
   t->aaDeleteRecord(rec, c.CurrentIndex);
-  if (idMapKept) {
-    auto& map = c.IdMap;
-    bool kept = true;  // every entry the change touches was found
-    auto drop = [&](std::pair<uint32_t, int32_t> entry) {
-      auto it = std::lower_bound(map.begin(), map.end(), entry);
-      if (it != map.end() && *it == entry) {
-        map.erase(it);
-      } else {
-        kept = false;
-      }
-    };
-    drop({deletedId, rec});
-    if (kept && rec != last) {
-      // The moved record keeps its identifier: its entry keeps its place and takes the new position.
-      auto it = std::lower_bound(map.begin(), map.end(), std::pair<uint32_t, int32_t>(lastId, last));
-      if (it != map.end() && it->first == lastId && it->second == last) {
-        it->second = rec;
-        if ((it != map.begin() && *(it - 1) > *it) || (it + 1 != map.end() && *it > *(it + 1))) {
-          // Equal identifiers out of order now: put the entry back in its sorted place.
-          const std::pair<uint32_t, int32_t> moved = *it;
-          map.erase(it);
-          map.insert(std::lower_bound(map.begin(), map.end(), moved), moved);
-        }
-      } else {
-        kept = false;
-      }
-    }
-    c.IdMapChange = t->ChangeCount();
-    c.IdMapCount = t->RecordCount();
-    if (!kept) {
-      c.IdMap.clear();
-      c.IdMapTable = nullptr;
-    }
-  } else {
-    c.IdMap.clear();
-    c.IdMapTable = nullptr;
-  }
   if (inPlace) {
     c.Visible.erase(c.Visible.begin() + at);
     if (lastSlot >= 0) {

@@ -162,8 +162,6 @@ class TEasyDataset : public TDataSet, public TEasyDatabaseClient {
   bool FindRecord(bool restart, bool goForward) override;
 
  private:
-  // Whether the cursor's identifier-to-record map answers a Locate by identifier.
-  bool IdMapCurrent();
 
  public:
 

@@ -692,6 +692,49 @@ int32_t TEasyDataManager::GetMatchedRecordsArray(int32_t fieldNo, TIndexCompareO
   return GetMatchedRecordsArrayInIndex(use, op, valueBuffer, partial, caseInsensitive, records);
 }
 
+// The first position of an identifier order whose identifier is >= (strict: >) id. Identifiers
+// are mostly given one after another, so the position is guessed from the identifiers at the ends
+// of the part still open (a step or two in place of a binary search that reads a record from
+// another part of the table at each step); after two guesses in a row that did not halve the part
+// a halving step follows, so no search takes more than about three times the steps of a binary
+// search.
+size_t TEasyDataManager::IdentifierBound(const std::vector<int32_t>& order, uint32_t id, bool strict) {
+  const size_t n = order.size();
+  auto idAt = [&](size_t pos) { return uint32_t(GetRecordID(RecordInPlace(order[pos]))); };
+  auto past = [&](uint32_t v) { return strict ? v > id : v >= id; };
+  if (n == 0) return 0;
+  uint32_t below = idAt(0);
+  if (past(below)) return 0;
+  uint32_t above = idAt(n - 1);
+  if (!past(above)) return n;
+  // The answer is in [lo, hi]: position lo - 1 is not past id (its identifier is below), hi is
+  // (above), so below < above.
+  const double wanted = double(id) + (strict ? 1.0 : 0.0);
+  size_t lo = 1, hi = n - 1;
+  int slow = 0;  // guesses in a row that did not halve the part
+  while (lo < hi) {
+    size_t mid;
+    if (slow >= 2) {
+      mid = lo + (hi - lo) / 2;
+    } else {
+      const double share = (wanted - double(below)) / (double(above) - double(below));
+      const double guess = double(lo - 1) + share * double(hi - lo + 1) + 0.5;  // rounded
+      mid = guess <= double(lo) ? lo : guess >= double(hi - 1) ? hi - 1 : size_t(guess);
+    }
+    const size_t before = hi - lo;
+    const uint32_t v = idAt(mid);
+    if (past(v)) {
+      hi = mid;
+      above = v;
+    } else {
+      lo = mid + 1;
+      below = v;
+    }
+    slow = (hi - lo) * 2 > before ? slow + 1 : 0;
+  }
+  return lo;
+}
+
 int32_t TEasyDataManager::GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexCompareOp op,
                                                         const uint8_t* valueBuffer, bool partial, bool caseInsensitive,
                                                         std::vector<int32_t>* records) {
@@ -708,6 +751,7 @@ int32_t TEasyDataManager::GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexC
     return CompareFieldToValue(f, caseInsensitive, partial, RecordInPlace(order[pos]), valueBuffer);
   };
   auto bound = [&](bool strict) {  // first position whose value is >= (strict: >) the value
+    if (f < 0) return IdentifierBound(order, uint32_t(GetRecordID(valueBuffer)), strict);
     size_t lo = 0, hi = order.size();
     while (lo < hi) {
       size_t mid = lo + (hi - lo) / 2;
@@ -734,14 +778,15 @@ int32_t TEasyDataManager::GetMatchedRecordsArrayInIndex(int32_t indexNo, TIndexC
     }
     upper = lo;
   }
-  std::vector<std::pair<size_t, size_t>> ranges;
+  // At most two ranges of the order (not equal: both sides); an unused one is empty.
+  std::pair<size_t, size_t> ranges[2] = {{0, 0}, {0, 0}};
   switch (op) {
-    case icoEqual: ranges = {{lower, upper}}; break;
-    case icoNotEqual: ranges = {{0, lower}, {upper, n}}; break;
-    case icoLess: ranges = {{0, lower}}; break;
-    case icoLessEqual: ranges = {{0, upper}}; break;
-    case icoGreater: ranges = {{upper, n}}; break;
-    case icoGreaterEqual: ranges = {{lower, n}}; break;
+    case icoEqual: ranges[0] = {lower, upper}; break;
+    case icoNotEqual: ranges[0] = {0, lower}, ranges[1] = {upper, n}; break;
+    case icoLess: ranges[0] = {0, lower}; break;
+    case icoLessEqual: ranges[0] = {0, upper}; break;
+    case icoGreater: ranges[0] = {upper, n}; break;
+    case icoGreaterEqual: ranges[0] = {lower, n}; break;
   }
   int32_t count = 0;
   for (auto [b, e] : ranges) {

@@ -303,6 +303,9 @@ class TEasyDataManager {
   void ResetStats() { stats_ = TStats{}; }
 
  private:
+  // The first position of an identifier order (an index whose first field is the identifier)
+  // whose identifier is >= (strict: >) id.
+  size_t IdentifierBound(const std::vector<int32_t>& order, uint32_t id, bool strict);
   struct TBlobValue {  // one BLOB header in memory
     int32_t StoredSize = 0;
     int32_t OriginalSize = 0;

@@ -201,7 +201,7 @@ TEST_F(DatasetChangesModelTest, RandomChangesKeepOrdersViewsPositionsAndLocate) 
 
   // Every view against the model and against the order a fresh dataset builds; the index orders
   // through fresh unfiltered datasets; Locate by identifier on each view, twice over (the second
-  // pass answers from the identifier map kept since the last change).
+  // pass on a table unchanged since the first).
   auto check = [&](int changed) {
     const std::vector<int> fresh[] = {freshOf(0), freshOf(1), freshOf(2), freshOf(3)};
     // The changed view first: reading the others cannot rebuild it.

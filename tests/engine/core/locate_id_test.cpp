@@ -1,6 +1,6 @@
-// Locate by the record identifier when it is repeated on an unchanged table (the dataset then
-// answers from an identifier map of its own): the map follows deletes, appends and edits made
-// through another dataset on the same table, the current order and the filter.
+// Locate by the record identifier, also repeated on an unchanged table: the answers follow
+// deletes, appends and edits made through another dataset on the same table, the current order
+// and the filter, and stay exact where the identifiers left are spread unevenly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/EasyDatabase.h"
+#include "engine/EasyQuery.h"
 #include "engine/ZovuDevir.h"
 
 namespace {
@@ -100,6 +101,53 @@ TEST_F(LocateIdTest, RepeatedLocateFollowsChangesFromAnotherDataset) {
   a.SetFiltered(false);
   b.EmptyTable();
   EXPECT_EQ(Found(a, 6), (V(6, "")));
+}
+
+// Identifiers left in clusters with wide gaps between them (the search in the identifier order
+// guesses a position from the identifiers around it): every identifier, present or not, and the
+// comparisons of a statement on the identifier answer exactly.
+TEST_F(LocateIdTest, UnevenIdentifiersAnswerExactly) {
+  TZovuDevir a, b;
+  Open(a, "Titel");
+  Open(b);
+  const int last = 400;
+  for (int id = 1; id <= last; ++id) Add(b, "T" + std::to_string(1000 + id), 0);
+  auto kept = [](int id) { return id <= 10 || (id >= 200 && id <= 205) || id % 50 == 0 || id >= 390; };
+  // Deleting moves the last record into the freed position: record order leaves identifier order.
+  for (int id = 1; id <= last; ++id)
+    if (!kept(id)) {
+      ASSERT_TRUE(b.Locate("id", TVariant(id), 0)) << id;
+      b.Delete();
+    }
+  std::vector<std::string> expected;
+  for (int id = 1; id <= last + 2; ++id) expected.push_back(id <= last && kept(id) ? "T" + std::to_string(1000 + id) : "");
+  EXPECT_EQ(Found(a, last + 2), expected);
+  EXPECT_EQ(Found(b, last + 2), expected);
+  for (int id : {0, -1, 2147483647}) EXPECT_FALSE(a.Locate("id", TVariant(id), 0)) << id;
+
+  struct Case {
+    const char* condition;
+    bool (*match)(int);
+  };
+  const Case cases[] = {
+      {"id > 203", [](int id) { return id > 203; }},   {"id >= 203", [](int id) { return id >= 203; }},
+      {"id < 150", [](int id) { return id < 150; }},   {"id <= 200", [](int id) { return id <= 200; }},
+      {"id = 250", [](int id) { return id == 250; }},  {"id = 251", [](int id) { return id == 251; }},
+      {"id <> 5", [](int id) { return id != 5; }},     {"id > 400", [](int id) { return id > 400; }},
+      {"id >= 1", [](int id) { return id >= 1; }},     {"id < 1", [](int id) { return id < 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    TEasyQuery q;
+    q.SetDatabaseName("locdb");
+    q.SetSQLText(std::string("select Titel from cheat where ") + c.condition + " order by Titel");
+    q.Open();
+    std::vector<std::string> got, want;
+    for (q.First(); !q.Eof(); q.Next()) got.push_back(q.FieldByName("Titel")->AsString());
+    for (int id = 1; id <= last; ++id)
+      if (kept(id) && c.match(id)) want.push_back("T" + std::to_string(1000 + id));
+    EXPECT_EQ(got, want);
+  }
 }
 
 // A Locate on a field with a non-unique index lands on the first matching row in the view's
