@@ -3,6 +3,8 @@
 #include "engine/EasyDataset.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -63,6 +65,15 @@ std::string Narrow(const std::u16string& w) {
 constexpr double kDateDelta = 693594.0;
 constexpr double kMsPerDay = 86400000.0;
 
+
+// The run of entries of list whose key equals the sought one, as [first, last): compare(r)
+// answers the key of record r against the sought key (<0, 0, >0); list is in key order.
+template <class Compare>
+std::pair<size_t, size_t> EqualKeyRun(const std::vector<int32_t>& list, Compare compare) {
+  const auto lo = std::partition_point(list.begin(), list.end(), [&](int32_t r) { return compare(r) < 0; });
+  const auto hi = std::partition_point(lo, list.end(), [&](int32_t r) { return compare(r) <= 0; });
+  return {static_cast<size_t>(lo - list.begin()), static_cast<size_t>(hi - list.begin())};
+}
 }  // namespace
 
 // The open table, the visible records list and the cursor of one dataset.
@@ -848,20 +859,8 @@ void TEasyDataset::RebuildVisible() {
       t->ReadRecord(r, rec.data());
       return t->CompareKeys(index, rec.data(), probe.data());
     };
-    size_t lo = 0, hi = order.size();
-    while (lo < hi) {
-      const size_t mid = lo + (hi - lo) / 2;
-      if (compare(order[mid]) < 0) lo = mid + 1; else hi = mid;
-    }
-    size_t end = lo;
-    hi = order.size();
-    while (end < hi) {
-      const size_t mid = end + (hi - end) / 2;
-      if (compare(order[mid]) <= 0) end = mid + 1; else hi = mid;
-    }
     masterRun = true;
-    runStart = lo;
-    runEnd = end;
+    std::tie(runStart, runEnd) = EqualKeyRun(order, compare);
   } else if (!master.empty()) {
     // The master's key selects exactly its value: never a prefix.
     TSearchParser parser(source, foNoPartialCompare);
@@ -1100,17 +1099,7 @@ size_t TEasyDataset::VisibleSlot(int32_t rec, int32_t indexPos) {
     t->ReadRecord(r, other.data());
     return t->CompareKeys(index, other.data(), key.data());
   };
-  size_t lo = 0, hi = visible.size();
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (compare(visible[mid]) < 0) lo = mid + 1; else hi = mid;
-  }
-  size_t end = lo;
-  hi = visible.size();
-  while (end < hi) {
-    const size_t mid = end + (hi - end) / 2;
-    if (compare(visible[mid]) <= 0) end = mid + 1; else hi = mid;
-  }
+  const auto [lo, end] = EqualKeyRun(visible, compare);
   if (lo == end || indexPos < 0) return lo;
   // Records with equal keys stand as the order has them: their places in the order's run of
   // equal keys around indexPos decide.

@@ -960,7 +960,7 @@ TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t 
   return const_cast<TBlobValue&>(static_cast<const TEasyDataManager*>(this)->BlobAt(fieldNo, recNo, op));
 }
 
-const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const {
+int32_t TEasyDataManager::BlobSlotOf(int32_t fieldNo, int32_t recNo, const char* op) const {
   if (!active_) throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - table is not opened.");
   EnsureBlobIndex();
   if (fieldNo < 0 || fieldNo >= FieldCount() || fields_[size_t(fieldNo)].BlobIndex < 0)
@@ -969,21 +969,18 @@ const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, in
   if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
     throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - invalid record number " +
                        std::to_string(recNo) + ".");
-  return BlobGroup(size_t(recNo))[size_t(fields_[size_t(fieldNo)].BlobIndex)];
+  return fields_[size_t(fieldNo)].BlobIndex;
+}
+
+const TEasyDataManager::TBlobValue& TEasyDataManager::BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const {
+  const int32_t b = BlobSlotOf(fieldNo, recNo, op);
+  return BlobGroup(size_t(recNo))[size_t(b)];
 }
 
 const TEasyDataManager::TBlobValue& TEasyDataManager::BlobForRead(int32_t fieldNo, int32_t recNo, const char* op,
                                                                   TBlobValue& scratch) const {
-  if (!active_) throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - table is not opened.");
-  EnsureBlobIndex();
-  if (fieldNo < 0 || fieldNo >= FieldCount() || fields_[size_t(fieldNo)].BlobIndex < 0)
-    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - field " + std::to_string(fieldNo) +
-                       " is not a BLOB field.");
-  if (recNo < 0 || size_t(recNo) >= blobGroups_.size())
-    throw EEngineError(std::string("Error in TEasyDataManager.") + op + " - invalid record number " +
-                       std::to_string(recNo) + ".");
+  const int32_t b = BlobSlotOf(fieldNo, recNo, op);
   const int32_t entry = blobGroups_[size_t(recNo)];
-  const int32_t b = fields_[size_t(fieldNo)].BlobIndex;
   if (entry >= 0) {
     DecodeBlobValue(entry, b, scratch);
     return scratch;

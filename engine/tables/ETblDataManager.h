@@ -382,6 +382,9 @@ class TEasyDataManager {
   void NoteBlobChange(int32_t recNo) { changedBlobRecs_.push_back(recNo); }
   void AllocateBlocks(int32_t count, std::vector<tblformat::TBlobPart>& parts, const char* op);
   void ReleaseParts(TBlobValue& v);
+  // Checks the table is open and (fieldNo, recNo) names a BLOB value; answers the field's place
+  // among the BLOB fields. Loads the BLOB index when it is not loaded yet.
+  int32_t BlobSlotOf(int32_t fieldNo, int32_t recNo, const char* op) const;
   TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op);
   const TBlobValue& BlobAt(int32_t fieldNo, int32_t recNo, const char* op) const;
   // The same header for a reader: one not decoded yet is decoded into scratch and not kept, so
